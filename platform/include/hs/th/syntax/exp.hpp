@@ -1,5 +1,8 @@
-// Literals and expressions of the reflection syntax tree. Expressions are immutable values over
-// shared nodes: copying one copies a handle, and equality is structural.
+/// \defgroup hs_th_syntax_exp hs/th/syntax/exp.hpp
+/// \ingroup hs_th_syntax
+/// Literals and expressions of the reflection syntax tree. Expressions are immutable values over
+/// shared nodes: copying one copies a handle, and equality is structural. Unlike types, equality,
+/// the text forms and destruction of an expression recurse on its nesting depth.
 #pragma once
 
 #include <concepts>
@@ -15,6 +18,8 @@
 #include "hs/th/syntax/name.hpp"
 
 namespace hs::th {
+/// \addtogroup hs_th_syntax_exp
+/// @{
 
 namespace detail {
 template <class I>
@@ -39,26 +44,32 @@ template <IntegerValue I>
 }
 }  // namespace detail
 
-// Literals. An integer literal has arbitrary size; it keeps its canonical decimal text.
+/// A character literal.
 struct CharL {
-  char32_t value;
+  char32_t value;  ///< The character.
   friend bool operator==(CharL, CharL) = default;
 };
+/// A string literal.
 struct StringL {
-  std::string value;  // UTF-8
+  std::string value;  ///< The text, in UTF-8.
   friend bool operator==(const StringL&, const StringL&) = default;
 };
+/// An integer literal of arbitrary size; it keeps its canonical decimal text.
 class IntegerL {
  public:
+  /// The literal of a machine integer (any integral type but bool and the character types).
   template <detail::IntegerValue I>
   explicit IntegerL(I v) : text_(detail::decimal(v)) {}
+  /// The decimal text, with a leading '-' when negative.
   [[nodiscard]] const std::string& text() const noexcept { return text_; }
+  /// Whether the value is negative.
   [[nodiscard]] bool negative() const noexcept { return text_.front() == '-'; }
   friend bool operator==(const IntegerL&, const IntegerL&) = default;
 
  private:
   std::string text_;
 };
+/// A literal.
 using Lit = std::variant<CharL, StringL, IntegerL>;
 
 struct VarE;
@@ -69,10 +80,13 @@ struct InfixE;
 struct ListE;
 struct TupE;
 
+/// An expression: a handle to one shared, immutable node holding one of the forms below.
 class Exp {
  public:
+  /// The forms of an expression.
   using Node = std::variant<VarE, ConE, LitE, AppE, InfixE, ListE, TupE>;
 
+  /// Every form converts to an expression; the form is moved or copied into a new node.
   template <class C>
     requires(std::disjunction_v<std::is_same<std::remove_cvref_t<C>, VarE>,
                                 std::is_same<std::remove_cvref_t<C>, ConE>,
@@ -84,51 +98,60 @@ class Exp {
   Exp(C&& c)  // NOLINT: every constructor of the syntax is an expression
       : node_(std::make_shared<const Node>(std::forward<C>(c))) {}
 
+  /// The form.
   [[nodiscard]] const Node& node() const noexcept;
-  // The constructor's fields when the expression is built with C, else null.
+  /// The constructor's fields when the expression is built with C, else null.
   template <class C>
   [[nodiscard]] const C* get_if() const noexcept;
 
+  /// The same node, or equal forms compared structurally (recursively).
   friend bool operator==(const Exp& a, const Exp& b);
 
  private:
   std::shared_ptr<const Node> node_;
 };
 
+/// A variable.
 struct VarE {
-  Name name;
+  Name name;  ///< Its name.
   friend bool operator==(const VarE&, const VarE&) = default;
 };
+/// A data constructor.
 struct ConE {
-  Name name;
+  Name name;  ///< Its name.
   friend bool operator==(const ConE&, const ConE&) = default;
 };
+/// A literal.
 struct LitE {
-  Lit lit;
+  Lit lit;  ///< The literal.
   friend bool operator==(const LitE&, const LitE&) = default;
 };
+/// An application.
 struct AppE {
-  Exp fun;
-  Exp arg;
+  Exp fun;  ///< The function.
+  Exp arg;  ///< The argument.
   friend bool operator==(const AppE&, const AppE&) = default;
 };
-// An operator section or application: either operand may be absent.
+/// An operator section or application: either operand may be absent.
 struct InfixE {
-  std::optional<Exp> left;
-  Exp op;
-  std::optional<Exp> right;
+  std::optional<Exp> left;   ///< The left operand, if any.
+  Exp op;                    ///< The operator.
+  std::optional<Exp> right;  ///< The right operand, if any.
   friend bool operator==(const InfixE&, const InfixE&) = default;
 };
+/// A list.
 struct ListE {
-  std::vector<Exp> elems;
+  std::vector<Exp> elems;  ///< The elements.
   friend bool operator==(const ListE&, const ListE&) = default;
 };
-// A tuple, or a tuple section where an element is absent.
+/// A tuple, or a tuple section where an element is absent.
 struct TupE {
-  std::vector<std::optional<Exp>> elems;
+  std::vector<std::optional<Exp>> elems;  ///< The elements; absent in a section's gaps.
   friend bool operator==(const TupE&, const TupE&) = default;
 };
 
+// The members and friends of Exp declared above, defined (and documented there).
+/// \cond
 [[nodiscard]] inline const Exp::Node& Exp::node() const noexcept { return *node_; }
 template <class C>
 [[nodiscard]] const C* Exp::get_if() const noexcept {
@@ -138,14 +161,25 @@ template <class C>
 [[nodiscard]] inline bool operator==(const Exp& a, const Exp& b) {
   return a.node_ == b.node_ || *a.node_ == *b.node_;
 }
+/// \endcond
 
 // Text forms: the derived text of each constructor ("AppE (VarE M.f) (LitE (IntegerL 3))"),
 // round brackets around a constructor with fields when d is above 10.
+
+/// Appends the derived text of the literal to out ("IntegerL (-3)", "CharL 'x'"), in round
+/// brackets when d is above 10.
 void showsPrec(int d, const Lit& l, std::string& out);
+/// Appends the derived text of the expression to out ("AppE (VarE M.f) (LitE (IntegerL 3))"), in
+/// round brackets when d is above 10.
 void showsPrec(int d, const Exp& e, std::string& out);
+/// The derived text of the literal, in a new string.
 [[nodiscard]] std::string show(const Lit& l);
+/// The derived text of the expression, in a new string.
 [[nodiscard]] std::string show(const Exp& e);
+/// Writes show of the literal.
 std::ostream& operator<<(std::ostream& os, const Lit& l);
+/// Writes show of the expression.
 std::ostream& operator<<(std::ostream& os, const Exp& e);
 
+/// @}
 }  // namespace hs::th
