@@ -1,12 +1,32 @@
-// Deep values: every walk of these runs in constant native stack, on the default stack.
+// Deep values: every walk of these runs in constant native stack, and every scheme whose
+// recursion is native runs on stack segments when the thread's stack runs short.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "morvet/morvet.hpp"
+#include "node_f.hpp"
+#include "testing/stacks.hpp"
+
+// The layer hash counts the holes it hashes.
+namespace morvet_test {
+inline std::int64_t holeHashes = 0;
+}
+template <class R>
+struct hs::Hashable1<morvet_test::NodeF<R>> {
+  template <class H>
+  static std::int64_t liftHashWithSalt(H&& h, std::int64_t salt, const morvet_test::NodeF<R>& n) {
+    for (const R& k : n.kids) {
+      ++morvet_test::holeHashes;
+      salt = h(salt, k);
+    }
+    return hs::saltedWordHash(salt, n.kids.size());
+  }
+};
 
 namespace {
 
@@ -20,6 +40,8 @@ using IntListF = morvet::ListF<std::int64_t, IntList>;
 
 constexpr std::int64_t kDeep = 100000;
 constexpr std::int64_t kVeryDeep = 1000000;
+constexpr std::int64_t kNativeDeep = testing_support::fullDepth ? kVeryDeep : kDeep / 2;
+constexpr std::size_t kSmallStack = 256 * 1024;
 
 Nat nat(std::int64_t n) {
   Nat x(NatLayer{});
@@ -93,19 +115,152 @@ TEST(Depth, ComparisonsTextsHashesAndDeepEvaluationOfDeepValues) {
   EXPECT_EQ(deferred, a);
 }
 
-TEST(Depth, ReadingRefusesNestingThatWouldExhaustTheStack) {
-  const auto nested = [](int d) {
-    std::string s;
-    for (int i = 0; i < d; ++i) s += "Fix (Just (";
-    s += "Fix Nothing";
-    for (int i = 0; i < d; ++i) s += "))";
-    return s;
+using Sum = hs::Sum<std::int64_t>;
+
+// Each scheme whose recursion nests native calls, at full depth on a small thread stack.
+TEST(Depth, NativelyRecursiveSchemesOnASmallStack) {
+  const std::int64_t n = kNativeDeep;
+  const Nat x = nat(n);
+  const auto deferredLayer = [](const hs::Lazy<std::optional<std::int64_t>>& l) -> std::int64_t {
+    return l.force() ? *l.force() + 1 : 0;
   };
-  const auto ok = hs::readMaybe<Nat>(nested(200));
-  ASSERT_TRUE(ok.has_value());
-  EXPECT_EQ(walk(*ok), 200);
-  EXPECT_FALSE(hs::readMaybe<Nat>(nested(static_cast<int>(kDeep))).has_value());
-  EXPECT_FALSE(hs::readMaybe<Mu<hs::MaybeTag>>("unfoldMu unFix (" + nested(static_cast<int>(kDeep)) + ")").has_value());
+  const auto deferredHoles = [](const hs::Lazy<std::optional<hs::Lazy<std::int64_t>>>& l) -> std::int64_t {
+    return l.force() ? l.force()->force() + 1 : 0;
+  };
+  const auto writer = [](const std::optional<std::int64_t>& l) {
+    return hs::Writer<Sum, std::int64_t>{l ? *l + 1 : 0, Sum{1}};
+  };
+  const auto identity = [](const std::optional<std::int64_t>& l) {
+    return hs::Identity<std::int64_t>{l ? *l + 1 : 0};
+  };
+  const auto state = [](const std::optional<std::int64_t>& l) {
+    const std::int64_t r = l ? *l + 1 : 0;
+    return hs::State<std::int64_t, std::int64_t>{[r](std::int64_t s) { return std::pair(r, s + 1); }};
+  };
+  const auto countDownM = [](const std::int64_t& k) {
+    return hs::Writer<Sum, std::optional<std::int64_t>>{countDown(k), Sum{1}};
+  };
+  const auto countDownId = [](const std::int64_t& k) { return hs::Identity<std::optional<std::int64_t>>{countDown(k)}; };
+  const std::vector<std::pair<const char*, std::function<std::int64_t()>>> schemes = {
+      {"foldFix, deferred layer", [&] { return morvet::foldFix(deferredLayer, x); }},
+      {"foldFix, deferred holes", [&] { return morvet::foldFix(deferredHoles, x); }},
+      {"refold, deferred layer", [&] { return morvet::refold(deferredLayer, countDown, n); }},
+      {"foldFixM, writer",
+       [&] {
+         const auto w = morvet::foldFixM(writer, x);
+         EXPECT_EQ(w.log.value, n + 1);
+         return w.value;
+       }},
+      {"foldFixM, identity", [&] { return morvet::foldFixM(identity, x).value; }},
+      {"foldFixM, state", [&] { return morvet::foldFixM(state, x)(0).first; }},
+      {"unfoldFixM, writer",
+       [&] {
+         const auto w = morvet::unfoldFixM(countDownM, n);
+         EXPECT_EQ(w.log.value, n + 1);
+         return morvet::foldFix(count, w.value);
+       }},
+      {"refoldM, identity", [&] { return morvet::refoldM(identity, countDownId, n).value; }},
+      {"foldMu, deferred layer", [&] { return morvet::foldMu(deferredLayer, morvet::unfoldMu(countDown, n)); }},
+      {"foldNu, deferred holes", [&] { return morvet::foldNu(deferredHoles, morvet::unfoldNu(countDown, n)); }},
+  };
+  testing_support::onThreadStack(kSmallStack, [&] {
+    for (const auto& [name, run] : schemes) EXPECT_EQ(run(), n) << name;
+  });
+}
+
+std::string nestedText(std::int64_t d) {
+  std::string s;
+  for (std::int64_t i = 0; i < d; ++i) s += "Fix (Just (";
+  s += "Fix Nothing";
+  s.append(static_cast<std::size_t>(2 * d), ')');
+  return s;
+}
+
+TEST(Depth, ShownValuesReadBackAtEveryDepth) {
+  const std::int64_t n = testing_support::fullDepth ? kVeryDeep : kDeep / 5;
+  const Nat x = nat(n);
+  const std::string text = hs::show(x);
+  const auto back = hs::readMaybe<Nat>(text);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(walk(*back), n);
+  EXPECT_EQ(*back, x);
+  const auto mu = hs::readMaybe<Mu<hs::MaybeTag>>(hs::show(morvet::fixToMu(x)));
+  ASSERT_TRUE(mu.has_value());
+  EXPECT_EQ(morvet::foldMu(count, *mu), n);
+  // Rose trees: holes in lists, at precedence 0.
+  using Rose = Fix<hs::ListTag>;
+  Rose r(std::vector<Rose>{});
+  for (std::int64_t i = 0; i < n / 10; ++i) r = Rose(std::vector<Rose>{Rose(std::vector<Rose>{}), r});
+  const auto rose = hs::readMaybe<Rose>(hs::show(r));
+  ASSERT_TRUE(rose.has_value());
+  EXPECT_EQ(*rose, r);
+  // The same readers still refuse what is not a value.
+  std::string broken = nestedText(n / 10);
+  broken.pop_back();
+  EXPECT_FALSE(hs::readMaybe<Nat>(broken).has_value());
+  EXPECT_FALSE(hs::readMaybe<Nat>(broken + "))").has_value());
+}
+
+// Small texts read on any stack that holds them: a 256 KiB thread, a makecontext stack no thread
+// attribute reports.
+TEST(Depth, SmallTextsReadOnSmallStacks) {
+  const std::string text = nestedText(150);  // 3,311 bytes
+  const auto check = [&] {
+    EXPECT_EQ(hs::readMaybe<Nat>("Fix Nothing"), std::optional<Nat>(Nat(NatLayer{})));
+    const auto x = hs::readMaybe<Nat>(text);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_EQ(walk(*x), 150);
+    EXPECT_TRUE(hs::readMaybe<Nu<hs::MaybeTag>>("unfoldNu unFix (" + text + ")").has_value());
+  };
+  testing_support::onThreadStack(kSmallStack, check);
+  testing_support::onContextStack(64 * 1024, check);
+}
+
+// The hash as the layer's lifted hash defines it, by plain recursion.
+std::int64_t nodeHash(std::int64_t salt, const Fix<morvet_test::NodeTag>& x) {
+  for (const auto& k : x.unFix().kids) salt = nodeHash(salt, k);
+  return hs::saltedWordHash(salt, x.unFix().kids.size());
+}
+
+// A wide layer costs a few runs of its lifted hash, near the root or deep down, however little
+// stack is left; a chain of layers hashes in constant native stack.
+TEST(Depth, WideLayersHashInLinearTime) {
+  using Node = Fix<morvet_test::NodeTag>;
+  using NodeF = morvet_test::NodeF<Node>;
+  const std::int64_t k = 20000;
+  std::vector<Node> kids;
+  for (std::int64_t i = 0; i < k; ++i) kids.emplace_back(NodeF{std::to_string(i), {}});
+  Node wide(NodeF{"root", kids});
+  const auto above = [](Node x, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) x = Node(NodeF{"", {x}});
+    return x;
+  };
+  const Node deepWide = above(wide, 1000), chain = above(Node(NodeF{"leaf", {}}), kDeep);
+  const std::int64_t want = nodeHash(hs::defaultSalt, deepWide);
+  testing_support::onThreadStack(kSmallStack, [&] {
+    morvet_test::holeHashes = 0;
+    EXPECT_EQ(hs::hash(wide), nodeHash(hs::defaultSalt, wide));
+    EXPECT_EQ(morvet_test::holeHashes, k);
+    for (const Node* x : {&deepWide, &chain}) {
+      const std::int64_t holes = x == &chain ? kDeep : k + 1000;
+      morvet_test::holeHashes = 0;
+      const std::int64_t h = hs::hash(*x);
+      if (x == &deepWide) {
+        EXPECT_EQ(h, want);
+      }
+      EXPECT_GE(morvet_test::holeHashes, holes);
+      EXPECT_LE(morvet_test::holeHashes, 3 * holes);
+    }
+  });
+}
+
+TEST(Depth, HostileBracketsReadAsNoParseQuickly) {
+  const std::string open(testing_support::fullDepth ? 1000000 : 100000, '(');
+  EXPECT_FALSE(hs::readMaybe<Nat>(open).has_value());
+  EXPECT_FALSE(hs::readMaybe<Nat>(open + "Fix Nothing").has_value());
+  std::string fixes;
+  for (int i = 0; i < 20000; ++i) fixes += "Fix (";
+  EXPECT_FALSE(hs::readMaybe<Nat>(fixes).has_value());
 }
 
 }  // namespace
