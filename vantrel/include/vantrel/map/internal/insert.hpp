@@ -255,8 +255,8 @@ void dropSubInPlace(Branch<K, V>& a, std::uint32_t b) noexcept {
   const auto si = static_cast<std::uint32_t>(std::popcount(a.nodes() & (b - 1)));
   HashMap<K, V>* s = a.subs();
   s[si].~HashMap();
-  std::memmove(static_cast<void*>(s + si), static_cast<const void*>(s + si + 1),
-               sizeof(HashMap<K, V>) * (a.nsub() - si - 1));
+  internal::moveWordsDown(reinterpret_cast<std::byte*>(s + si),
+                          reinterpret_cast<const std::byte*>(s + si + 1), a.nsub() - si - 1);
   --a.small;
 }
 // Turns the record at chunk bit into the sub-node c where it stands: the record goes (its room
@@ -270,8 +270,8 @@ bool recordToSubInPlace(Branch<K, V>& a, ChildBitmap bit, HashMap<K, V>&& c) noe
     internal::dropRecordInPlace(a, b);
     const auto si = static_cast<std::uint32_t>(std::popcount(a.nodes() & (b - 1)));
     HashMap<K, V>* s = a.subs();
-    std::memmove(static_cast<void*>(s + si + 1), static_cast<const void*>(s + si),
-                 sizeof(HashMap<K, V>) * (a.nsub() - si));
+    internal::moveWordsUp(reinterpret_cast<std::byte*>(s + si + 1),
+                          reinterpret_cast<const std::byte*>(s + si), a.nsub() - si);
     ::new (static_cast<void*>(s + si)) HashMap<K, V>(std::move(c));
     ++a.small;
     return true;

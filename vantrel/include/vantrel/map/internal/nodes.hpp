@@ -562,6 +562,59 @@ template <class K, class V>
 inline constexpr bool movableRecords =
     plainRecords<K, V> || std::is_nothrow_move_constructible_v<Rec<K, V>>;
 
+// Moves of the words beside a branch's header (its tags, its sub-node handles) made by hand: a
+// memmove call costs more than the handful of words, and its dispatch on the size mispredicts.
+// The value carried from one step to the next keeps the compilers from making the loops memmove
+// calls again.
+inline std::uint64_t loadWord(const std::byte* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof(w));
+  return w;
+}
+inline void storeWord(std::byte* p, std::uint64_t w) noexcept { std::memcpy(p, &w, sizeof(w)); }
+// n words from src to dst below it (overlap allowed), the first first.
+inline void moveWordsDown(std::byte* dst, const std::byte* src, std::size_t n) noexcept {
+  if (n == 0) return;
+  std::uint64_t w = internal::loadWord(src);
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::uint64_t next = internal::loadWord(src + i * 8);
+    internal::storeWord(dst + (i - 1) * 8, w);
+    w = next;
+  }
+  internal::storeWord(dst + (n - 1) * 8, w);
+}
+// n words from src to dst above it (overlap allowed), the last first.
+inline void moveWordsUp(std::byte* dst, const std::byte* src, std::size_t n) noexcept {
+  if (n == 0) return;
+  std::uint64_t w = internal::loadWord(src + (n - 1) * 8);
+  for (std::size_t i = n - 1; i > 0; --i) {
+    const std::uint64_t next = internal::loadWord(src + (i - 1) * 8);
+    internal::storeWord(dst + i * 8, w);
+    w = next;
+  }
+  internal::storeWord(dst, w);
+}
+
+// The tags shift as the words they lie in (bytes go up in memory as a word's value goes up). A
+// record's removal changes the last two words of the run (the header's `word` and `data` among
+// them in a small node, kept as they are) as one 128-bit value, without a branch on where the tag
+// stands, and the words below them, only in nodes of many records, in a loop. A new record's tag
+// goes in by a loop from the run's last word down to its own (measured cheaper there).
+#if defined(__SIZEOF_INT128__)
+inline constexpr bool tagWords = std::endian::native == std::endian::little;
+__extension__ using TagPair = unsigned __int128;
+#else
+inline constexpr bool tagWords = false;
+using TagPair = std::uint64_t;
+#endif
+inline TagPair loadPair(const std::byte* p) noexcept {
+  return TagPair{internal::loadWord(p)} | (TagPair{internal::loadWord(p + 8)} << 32 << 32);
+}
+inline void storePair(std::byte* p, TagPair v) noexcept {
+  internal::storeWord(p, static_cast<std::uint64_t>(v));
+  internal::storeWord(p + 8, static_cast<std::uint64_t>(v >> 32 >> 32));
+}
+
 // In a node nobody else holds: opens the record slot of chunk bit b (not a record yet) for a
 // record of hash h, boxed or not, and gives the slot, where the caller then puts the record. The
 // node must have room for it (roomForRecord): the records before it move down one slot, the
@@ -569,16 +622,36 @@ inline constexpr bool movableRecords =
 template <class K, class V>
 Rec<K, V>* openRecordInPlace(Branch<K, V>& a, std::uint32_t b, KeyHash h, bool boxed) noexcept {
   using B = Branch<K, V>;
+  static_assert(sizeof(HashMap<K, V>) == sizeof(std::uint64_t));
   assert(a.roomForRecord() && (a.data & b) == 0);
   const std::uint32_t n = a.nrec();
   const auto ri = static_cast<std::uint32_t>(std::popcount(a.data & (b - 1)));
   auto* base = reinterpret_cast<std::byte*>(&a);
   const std::size_t s0 = B::subsFor(n), s1 = B::subsFor(n + 1);
-  if (s1 != s0) std::memmove(base + s1, base + s0, a.nsub() * sizeof(HashMap<K, V>));
-  std::uint8_t* t = a.tags();
-  std::memmove(t + ri + 1, t + ri, n - ri);
-  t[ri] = B::tagByte(h, boxed);
-  std::memset(t + n + 1, 0, s1 - B::tagsAt - (n + 1));
+  const std::uint8_t tag = B::tagByte(h, boxed);
+  if constexpr (tagWords) {
+    // The word of the new tag keeps its bytes below it; those above, and the later words, take
+    // the byte below. A new last word starts from zero: its old bytes are a handle's, or free room.
+    std::uint64_t w = 0;
+    if (s1 != s0)
+      internal::moveWordsUp(base + s1, base + s0, a.nsub());
+    else
+      w = internal::loadWord(base + s1 - 8);
+    const std::size_t at = B::tagsAt + ri, first = at & ~std::size_t{7};
+    for (std::size_t o = s1 - 8; o > first; o -= 8) {
+      const std::uint64_t under = internal::loadWord(base + o - 8);
+      internal::storeWord(base + o, (w << 8) | (under >> 56));
+      w = under;
+    }
+    const std::uint64_t lo = (std::uint64_t{1} << (at - first) * 8) - 1;
+    internal::storeWord(base + first, (w & lo) | ((w & ~lo) << 8) | (std::uint64_t{tag} << (at - first) * 8));
+  } else {
+    if (s1 != s0) internal::moveWordsUp(base + s1, base + s0, a.nsub());
+    std::uint8_t* t = a.tags();
+    std::memmove(t + ri + 1, t + ri, n - ri);
+    t[ri] = tag;
+    if (s1 != s0) std::memset(t + n + 1, 0, s1 - B::tagsAt - (n + 1));
+  }
   Rec<K, V>* old = a.recs();
   internal::relocateRecords<K, V>(old - 1, old, ri);
   a.offset = static_cast<std::uint16_t>(a.offset - B::recSize);
@@ -590,18 +663,39 @@ Rec<K, V>* openRecordInPlace(Branch<K, V>& a, std::uint32_t b, KeyHash h, bool b
 template <class K, class V>
 void closeRecordInPlace(Branch<K, V>& a, std::uint32_t b) noexcept {
   using B = Branch<K, V>;
+  static_assert(sizeof(HashMap<K, V>) == sizeof(std::uint64_t));
   assert((a.data & b) != 0);
   const std::uint32_t n = a.nrec();
   const auto ri = static_cast<std::uint32_t>(std::popcount(a.data & (b - 1)));
   Rec<K, V>* r = a.recs();
   internal::relocateRecordsUp<K, V>(r + 1, r, ri);
   a.offset = static_cast<std::uint16_t>(a.offset + B::recSize);
-  std::uint8_t* t = a.tags();
-  std::memmove(t + ri, t + ri + 1, n - ri - 1);
-  t[n - 1] = 0;
   auto* base = reinterpret_cast<std::byte*>(&a);
-  if (const std::size_t s0 = B::subsFor(n), s1 = B::subsFor(n - 1); s1 != s0)
-    std::memmove(base + s1, base + s0, a.nsub() * sizeof(HashMap<K, V>));
+  const std::size_t s0 = B::subsFor(n), s1 = B::subsFor(n - 1);
+  if constexpr (tagWords) {
+    // Bytes from the tag that goes take the byte above them; the last, the padding's zero.
+    const std::size_t at = B::tagsAt + ri, top = s0 - 16;
+    const bool below = at < top;
+    if (below) {
+      std::size_t o = at & ~std::size_t{7};
+      std::uint64_t lo = (std::uint64_t{1} << (at - o) * 8) - 1;
+      std::uint64_t w = internal::loadWord(base + o);
+      for (; o < top; o += 8) {
+        const std::uint64_t above = internal::loadWord(base + o + 8);
+        internal::storeWord(base + o, (w & lo) | (((w >> 8) | (above << 56)) & ~lo));
+        w = above;
+        lo = 0;
+      }
+    }
+    const TagPair v = internal::loadPair(base + top);
+    const TagPair lo = below ? 0 : (TagPair{1} << (8 * (at - top))) - 1;
+    internal::storePair(base + top, (v & lo) | ((v >> 8) & ~lo));
+  } else {
+    std::uint8_t* t = a.tags();
+    std::memmove(t + ri, t + ri + 1, n - ri - 1);
+    t[n - 1] = 0;
+  }
+  if (s1 != s0) internal::moveWordsDown(base + s1, base + s0, a.nsub());
   a.data &= ~b;
 }
 
