@@ -1,5 +1,6 @@
-// Folds of the lazy and non-empty lists: they walk the cells as far as the answer needs, so they
-// answer on endless lists where the answer is near the front, and agree with the vector's folds.
+// Folds and traversals of the lazy and non-empty lists: they walk the cells as far as the answer
+// needs, so they answer on endless lists where the answer is near the front, and agree with the
+// vector's folds and traversals.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,10 +15,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "hs/call.hpp"
+#include "hs/either.hpp"
 #include "hs/error.hpp"
 #include "hs/foldable.hpp"
 #include "hs/foldable1.hpp"
@@ -318,6 +321,100 @@ TEST(ListFolds, LongListsFoldInConstantStack) {
     EXPECT_EQ(hs::foldlMap1_([](Int x) { return x; }, plus, ne), total - 1);
     EXPECT_EQ(hs::last(ne), n - 1);
     xs = List<Int>();  // ne still holds the cells: they are freed with it
+  });
+}
+
+using OptI = std::optional<Int>;
+using EithI = hs::Either<std::string, Int>;
+// The traversals' f: x * 10, a failure (absent, or a Left naming x) from x == bad on; its calls
+// counted in *calls.
+template <class FB>
+std::function<FB(Int)> failingFrom(Int bad, std::shared_ptr<int> calls) {
+  return [bad, calls](Int x) -> FB {
+    ++*calls;
+    if constexpr (std::is_same_v<FB, OptI>)
+      return x >= bad ? OptI() : OptI(x * 10);
+    else
+      return x >= bad ? EithI(hs::Left("bad " + hs::show(x))) : EithI(hs::Right(x * 10));
+  };
+}
+// The traversal's failure as text, and f's calls.
+template <class FB, class T>
+std::string failure(Int bad, const T& t) {
+  auto calls = std::make_shared<int>(0);
+  const auto r = hs::traverse(failingFrom<FB>(bad, calls), t);
+  return hs::show(hs::fmap([](const T&) { return hs::unit; }, r)) + " after " + hs::show(*calls);
+}
+
+TEST(ListTraverse, StopsAtTheFirstFailure) {
+  using L = List<Int>;
+  runEndless<L>(
+      {
+          {"optional", [](const L& xs) { return failure<OptI>(2, xs); }, "Nothing after 3", 3},
+          {"Either at once", [](const L& xs) { return failure<EithI>(0, xs); }, "Left \"bad 0\" after 1", 1},
+          {"Either", [](const L& xs) { return failure<EithI>(4, xs); }, "Left \"bad 4\" after 5", 5},
+      },
+      [](const L& xs) { return xs; });
+  using N = NonEmpty<Int>;
+  runEndless<N>(
+      {
+          {"optional head", [](const N& xs) { return failure<OptI>(-1, xs); }, "Nothing after 1", 0},
+          {"Either head", [](const N& xs) { return failure<EithI>(-1, xs); }, "Left \"bad -1\" after 1", 0},
+          {"Either tail", [](const N& xs) { return failure<EithI>(2, xs); }, "Left \"bad 2\" after 4", 3},
+      },
+      [](const List<Int>& xs) { return N{-1, xs}; });
+}
+
+// The list, the list through a producer and the non-empty list traverse as their vector does:
+// the same result and the same calls of f.
+template <class FB>
+void agreeWithVector(const std::vector<Int>& xs, Int bad) {
+  auto calls = std::make_shared<int>(0);
+  const auto f = failingFrom<FB>(bad, calls);
+  const auto want = hs::traverse(f, xs);
+  const int wantCalls = *calls;
+  const auto elements = [](const auto& ys) { return ys.toVector(); };
+  const auto check = [&](const auto& t) {
+    *calls = 0;
+    EXPECT_EQ(hs::fmap(elements, hs::traverse(f, t)), want) << hs::show(xs) << " from " << bad;
+    EXPECT_EQ(*calls, wantCalls) << hs::show(xs) << " from " << bad;
+  };
+  check(List<Int>(xs));
+  check(hs::fmap([](Int x) { return x; }, List<Int>(xs)));
+  if (!xs.empty()) check(NonEmpty<Int>{xs[0], List<Int>(std::vector<Int>(xs.begin() + 1, xs.end()))});
+}
+
+TEST(ListTraverse, AgreesWithTheVectorTraverse) {
+  std::mt19937 rng(77);
+  for (int round = 0; round < 100; ++round) {
+    const int n = round < 5 ? round : static_cast<int>(rng() % 30);
+    std::vector<Int> xs;
+    for (int i = 0; i < n; ++i) xs.push_back(Int(rng() % 20));
+    const Int bad = Int(rng() % 25);  // above every element now and then: a success
+    agreeWithVector<OptI>(xs, bad);
+    agreeWithVector<EithI>(xs, bad);
+  }
+}
+
+// The walk is a loop and the results a list built in one: a million elements traverse on a small
+// thread stack, and the results are freed there.
+TEST(ListTraverse, LongListsInConstantStack) {
+  const Int n = 1'000'000;
+  testing_support::onThreadStack(256 * 1024, [n] {
+    List<Int> xs;
+    for (Int i = n; i > 0; --i) xs = List<Int>::cons(i - 1, std::move(xs));
+    auto calls = std::make_shared<int>(0);
+    const auto all = hs::traverse(failingFrom<OptI>(n, calls), xs);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(hs::length(*all), n);
+    EXPECT_EQ(hs::sum(*all), 10 * (n * (n - 1) / 2));
+    const auto last = hs::traverse(failingFrom<EithI>(n - 1, calls), xs);
+    EXPECT_EQ(hs::show(hs::fmap([](const List<Int>&) { return hs::unit; }, last)), "Left \"bad 999999\"");
+    const auto ne = hs::traverse(failingFrom<EithI>(n, calls), NonEmpty<Int>{-1, xs});
+    ASSERT_TRUE(ne.isRight());
+    EXPECT_EQ(ne.right().head, -10);
+    EXPECT_EQ(hs::length(ne.right()), n + 1);
+    EXPECT_EQ(*calls, 3 * n + 1);
   });
 }
 

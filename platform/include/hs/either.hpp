@@ -212,7 +212,7 @@ struct Functor<EitherTag<A>> {
   }
 };
 /// pure is Right; liftA2 gives the first Left it meets, and produces the rest only when the left
-/// operand is a Right.
+/// operand is a Right (a Left fails).
 template <class A>
 struct Applicative<EitherTag<A>> {
   /// \privatesection
@@ -229,6 +229,10 @@ struct Applicative<EitherTag<A>> {
     const FC y = rest();
     if (y.isLeft()) return E(hs::Left(y.left()));
     return E(hs::Right(f(x.right(), y.right())));
+  }
+  template <class B>
+  [[nodiscard]] static bool fails(const Either<A, B>& x) noexcept {
+    return x.isLeft();
   }
 };
 /// A Left is passed on and the continuation not called; a Right's payload goes to it.

@@ -10,6 +10,7 @@
 /// never computes it.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -708,15 +709,58 @@ struct Foldable<LazyListTag> : detail::ListFolds {
     return xs.null();
   }
 };
-/// traverseVector over every element (the whole list is forced first), the results as a new list.
+namespace detail {
+// Whether FB's applicative tells its failures (Applicative's fails).
+template <class FB>
+concept TellsFailures = requires(const FB& fb) {
+  { Applicative<TagOfT<FB>>::fails(fb) } -> std::convertible_to<bool>;
+};
+// The traversal of a lazy or non-empty list t in an applicative that tells its failures: one
+// walk over the cells, f called in element order up to the first failure, which is the result
+// (no later cell is forced); the results so far gathered as traverseGathered does.
+template <class F, class T>
+[[nodiscard]] auto traverseToFailure(F& f, const T& t) {
+  using FB = std::remove_cvref_t<std::invoke_result_t<F&, const ElementOf<T>&>>;
+  using G = TagOfT<FB>;
+  using Acc = Gathered<ElementOf<FB>>;
+  auto acc = hs::pure<G>(Acc{});
+  detail::listElements(t).visitWhile([&](const ElementOf<T>& x) {
+    acc = hs::liftA2([](const Acc& done, const ElementOf<FB>& b) { return done.snoc(b); }, acc,
+                     [&]() { return f(x); });
+    return !Applicative<G>::fails(acc);
+  });
+  return acc;
+}
+// The gathered results as a lazy list, built from the last one back in a loop.
+template <class B>
+[[nodiscard]] List<B> gatheredList(const Gathered<B>& done) {
+  List<B> out;
+  for (auto p = done.nodes.get(); p != nullptr; p = p->init.get())
+    out = List<B>::cons(p->last, std::move(out));
+  return out;
+}
+}  // namespace detail
+
+/// f over the elements in order, the results as a new list. In an applicative that tells its
+/// failures (Applicative's fails: std::optional, hs::Either) the cells are walked once, in a loop
+/// and constant stack, forced one at a time as f reaches them: the first failure is the result
+/// at once, with f called no further and the rest of the list not forced (so an endless list
+/// with a failure gives it); the results so far are kept as traverseVector keeps them, one node
+/// each, and a success makes them one new cell each. Other applicatives get traverseVector over
+/// every element, the whole list forced first (never returning for an endless list).
 template <>
 struct Traversable<LazyListTag> {
   /// \privatesection
   template <class F, class A>
   [[nodiscard]] static auto traverse(F&& f, const List<A>& xs) {
-    using B = ElementOf<std::invoke_result_t<F&, const A&>>;
-    return hs::fmap([](const std::vector<B>& ys) { return List<B>(ys); },
-                    hs::traverseVector(std::forward<F>(f), xs.toVector()));
+    using FB = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>;
+    using B = ElementOf<FB>;
+    if constexpr (detail::TellsFailures<FB>)
+      return hs::fmap([](const detail::Gathered<B>& done) { return detail::gatheredList(done); },
+                      detail::traverseToFailure(f, xs));
+    else
+      return hs::fmap([](const std::vector<B>& ys) { return List<B>(ys); },
+                      hs::traverseVector(std::forward<F>(f), xs.toVector()));
   }
 };
 /// As the lazy list, over the head and then the tail; null is false without looking.
@@ -728,18 +772,29 @@ struct Foldable<NonEmptyTag> : detail::ListFolds {
     return false;
   }
 };
-/// The effects of the head first, then those of the rest in order (the whole tail is forced first).
+/// The effects of the head first, then those of the rest in order. As for the lazy list, an
+/// applicative that tells its failures walks the tail one cell at a time and stops at the first
+/// failure (a failing head forces nothing of the tail); any other forces the whole tail first.
 template <>
 struct Traversable<NonEmptyTag> {
   /// \privatesection
   template <class F, class A>
   [[nodiscard]] static auto traverse(F&& f, const NonEmpty<A>& xs) {
-    using B = ElementOf<std::invoke_result_t<F&, const A&>>;
-    return hs::fmap(
-        [](const std::vector<B>& ys) {
-          return NonEmpty<B>{ys[0], List<B>(std::vector<B>(ys.begin() + 1, ys.end()))};
-        },
-        hs::traverseVector(std::forward<F>(f), xs.toVector()));
+    using FB = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>;
+    using B = ElementOf<FB>;
+    if constexpr (detail::TellsFailures<FB>)
+      return hs::fmap(
+          [](const detail::Gathered<B>& done) {
+            const List<B> all = detail::gatheredList(done);  // the head's result is there
+            return NonEmpty<B>{all.head(), all.tail()};
+          },
+          detail::traverseToFailure(f, xs));
+    else
+      return hs::fmap(
+          [](const std::vector<B>& ys) {
+            return NonEmpty<B>{ys[0], List<B>(std::vector<B>(ys.begin() + 1, ys.end()))};
+          },
+          hs::traverseVector(std::forward<F>(f), xs.toVector()));
   }
 };
 

@@ -191,7 +191,9 @@ struct Functor;
 /// Application, per tag: specialise with `pure<A>(a)` and `liftA2(f, fa, rest)`, where rest()
 /// gives the second operand and is called only when the applicative needs it. An instance whose
 /// combined values nest (a chain of closures) may also give `traverseVector(f, xs)`, the
-/// traversal of a list in one step, which hs::traverseVector then uses.
+/// traversal of a list in one step, which hs::traverseVector then uses. One with failures that
+/// liftA2 passes on without the rest (an absent optional) may give `static bool fails(const
+/// F<A>&)`, which tells them: a traversal of a lazy list then stops at the first.
 template <class Tag>
 struct Applicative;
 
@@ -300,7 +302,7 @@ struct Functor<MaybeTag> {
     return std::optional<R>(f(*x));
   }
 };
-/// Present when both operands are; rest is not called after an absent left operand.
+/// Present when both operands are; rest is not called after an absent left operand (absent fails).
 template <>
 struct Applicative<MaybeTag> {
   /// \privatesection
@@ -317,6 +319,10 @@ struct Applicative<MaybeTag> {
     const FB y = rest();
     if (!y) return std::optional<R>();
     return std::optional<R>(f(*x, *y));
+  }
+  template <class A>
+  [[nodiscard]] static bool fails(const std::optional<A>& x) noexcept {
+    return !x;
   }
 };
 
