@@ -44,29 +44,37 @@ struct FreeQueue {
 // Initial-exec, as the stack helper's window is: every top-level free reads it.
 [[gnu::tls_model("initial-exec")]] constinit thread_local FreeQueue queue{};
 
+// Runs the frees queued, last first, until none is left (those it runs queue more).
+[[gnu::noinline]] void drain(FreeQueue& q) noexcept {
+  while (q.size > 0) {
+    const Pending e = q.slots[--q.size];
+    e.free(e.object);
+  }
+  if (q.spilled) {
+    ::operator delete(q.slots);
+    q.spilled = false;
+  }
+}
+
+// Queues a free for the running one; out of memory for the queue, runs it at once, one level
+// deeper. Out of line, as drain is: the outermost free then saves few registers.
+[[gnu::noinline]] void queueOrFree(FreeQueue& q, void* p, FreeFunction fn) noexcept {
+  if (!q.push({p, fn})) fn(p);
+}
+
 }  // namespace
 
 void deferredFree(void* p, FreeFunction fn) noexcept {
   FreeQueue& q = queue;
-  if (q.running) {
-    // Out of memory for the queue: free this one at once, one level deeper.
-    if (!q.push({p, fn})) fn(p);
-    return;
-  }
+  if (q.running) return queueOrFree(q, p, fn);
+  // The slots are set anew by each outermost free; between two they are not read.
   constexpr std::size_t inlineCapacity = 32;
   Pending local[inlineCapacity];
   q.running = true;
   q.slots = local;
   q.capacity = inlineCapacity;
   fn(p);
-  while (q.size > 0) {
-    const Pending e = q.slots[--q.size];
-    e.free(e.object);
-  }
-  if (q.spilled) ::operator delete(q.slots);
-  q.spilled = false;
-  q.slots = nullptr;
-  q.capacity = 0;
+  if (q.size > 0) drain(q);
   q.running = false;
 }
 
