@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -246,6 +247,7 @@ TEST(Comparison1, ConstructorOrderThenFPartThenGPart) {
   EXPECT_TRUE(ML(This1(Just(5))) < ML(That1(Vec{})));
   EXPECT_TRUE(ML(That1(Vec{9})) < ML(Just(), Vec{}));
   EXPECT_EQ(ambrel::compare(ML(Just(1), Vec{5}), ML(Just(1), Vec{4})), hs::GT);
+  EXPECT_EQ(ML(Just(1), Vec{5}) <=> ML(Just(1), Vec{4}), std::weak_ordering::greater);
   EXPECT_FALSE(ML(Just(1), Vec{1}) == ML(Just(2), testing_support::throwing<Vec>()));
   EXPECT_TRUE(ML(Just(1), Vec{1}) != ML(Just(1), Vec{2}));
   EXPECT_TRUE(ML(Just(1), Vec{1}) <= ML(Just(1), Vec{1}));
@@ -269,6 +271,7 @@ TEST(Comparison1, ConstructorOrderThenFPartThenGPart) {
   EXPECT_EQ(firstFailure([&] { (void)(x <= y); }), "a");
   EXPECT_EQ(firstFailure([&] { (void)(x > y); }), "a");
   EXPECT_EQ(firstFailure([&] { (void)(x >= y); }), "b");
+  EXPECT_EQ(firstFailure([&] { (void)(x <=> y); }), "a");
   EXPECT_EQ(firstFailure([&] { (void)ambrel::max(x, y); }), "a");
   // The lifted forms go through the inner functors' lifted operations.
   auto mod10 = [](Int p, Int q) { return p % 10 == q % 10; };

@@ -13,6 +13,7 @@
 #include "hs/classes1.hpp"
 #include "hs/read.hpp"
 #include "hs/show.hpp"
+#include "testing/metered.hpp"
 #include "testing/stacks.hpp"
 #include "testing/values.hpp"
 
@@ -72,6 +73,7 @@ TEST(Ordering, ByConstructorIndexThenFields) {
       EXPECT_EQ(x > y, o == hs::GT);
       EXPECT_EQ(x >= y, o != hs::LT);
       EXPECT_EQ(x == y, o == hs::EQ);
+      EXPECT_EQ(hs::toOrdering(x <=> y), o);
     }
   // Of two equal values max gives the second and min the first, the very objects.
   const II a = this_(1), b = this_(1);
@@ -85,6 +87,34 @@ TEST(Ordering, ByConstructorIndexThenFields) {
   EXPECT_EQ(hs::liftCompare(reversed, both(1, 5), both(2, 9)), hs::LT);
   EXPECT_EQ(hs::liftCompare2(reversed, reversed, both(1, 5), both(2, 9)), hs::GT);
   EXPECT_EQ(hs::liftCompare2(reversed, reversed, this_(1), that_(0)), hs::LT);
+}
+
+// Ambrel nested N deep through the first field over Metered: each level's second value 0, the
+// innermost first value `bottom`.
+template <int N>
+struct Nest {
+  using type = Ambrel<typename Nest<N - 1>::type, testing_support::Metered>;
+};
+template <>
+struct Nest<0> {
+  using type = testing_support::Metered;
+};
+template <int N>
+typename Nest<N>::type nest(Int bottom) {
+  if constexpr (N == 0)
+    return testing_support::Metered{bottom};
+  else
+    return typename Nest<N>::type(nest<N - 1>(bottom), testing_support::Metered{0});
+}
+
+// Each ordering of values nested through the first field is one pass, at most two element
+// comparisons a level; a walk that compares a level twice goes past the budget and throws.
+TEST(Ordering, NestedFirstValuesOnePassALevel) {
+  constexpr int depth = 30;
+  using T = Nest<depth>::type;
+  const T a = nest<depth>(1), same = nest<depth>(1), other = nest<depth>(2);
+  testing_support::expectOrderingsWithin<T>(
+      2 * (depth + 1), [](const T& x, const T& y) { return ambrel::compare(x, y); }, a, same, other);
 }
 
 TEST(Writers, ConstructorNameThenFieldsAtElevenBracketedAboveTen) {

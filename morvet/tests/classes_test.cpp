@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "morvet/morvet.hpp"
+#include "testing/metered.hpp"
 
 namespace {
 
@@ -181,6 +183,7 @@ TEST(Compare, EqualityAndOrderingAgreeWithAModel) {
     EXPECT_EQ(x == y, a == b);
     EXPECT_EQ(x < y, want == hs::LT);
     EXPECT_EQ(x >= y, want != hs::LT);
+    EXPECT_EQ(hs::toOrdering(x <=> y), want);
     const auto mx = morvet::fixToMu(x), my = morvet::fixToMu(y);
     const auto nx = morvet::fixToNu(x), ny = morvet::fixToNu(y);
     EXPECT_EQ(morvet::compare(mx, my), want);
@@ -188,12 +191,45 @@ TEST(Compare, EqualityAndOrderingAgreeWithAModel) {
     EXPECT_EQ(mx == my, a == b);
     EXPECT_EQ(nx <= ny, want != hs::GT);
     EXPECT_EQ(nx > ny, want == hs::GT);
+    EXPECT_EQ(hs::toOrdering(mx <=> my), want);
+    EXPECT_EQ(hs::toOrdering(nx <=> ny), want);
   }
   for (const auto& [p, q] : std::vector<std::pair<std::vector<std::int64_t>, std::vector<std::int64_t>>>{
            {{}, {}}, {{}, {1}}, {{1, 2}, {1, 3}}, {{2}, {1, 5}}, {{1, 2}, {1, 2}}}) {
     EXPECT_EQ(morvet::compare(fromVector(p), fromVector(q)), hs::toOrdering(p <=> q));
     EXPECT_EQ(fromVector(p) == fromVector(q), p == q);
   }
+}
+
+// Lists nested N deep through their elements: each level holds one element, the level below,
+// down to a Metered `bottom`.
+template <int N>
+struct Nest {
+  using type = Fix<morvet::ListFTag<typename Nest<N - 1>::type>>;
+};
+template <>
+struct Nest<0> {
+  using type = testing_support::Metered;
+};
+template <int N>
+typename Nest<N>::type nest(std::int64_t bottom) {
+  if constexpr (N == 0) {
+    return testing_support::Metered{bottom};
+  } else {
+    using T = typename Nest<N>::type;
+    using L = typename T::Layer;
+    return T(L::Cons(nest<N - 1>(bottom), T(L::Nil())));
+  }
+}
+
+// Each ordering of Fix values nested through their elements is one walk a level; one that
+// compares a level twice goes past the budget and throws.
+TEST(Compare, NestedElementsOneWalkALevel) {
+  constexpr int depth = 30;
+  using T = Nest<depth>::type;
+  const T a = nest<depth>(1), same = nest<depth>(1), other = nest<depth>(2);
+  testing_support::expectOrderingsWithin<T>(
+      2 * (depth + 1), [](const T& x, const T& y) { return morvet::compare(x, y); }, a, same, other);
 }
 
 TEST(Compare, MaxAndMinReturnTheArgumentsThemselves) {
@@ -264,7 +300,8 @@ TEST(Compare, OperandsAreDemandedInTheirOrder) {
   };
   const Case cases[] = {{"==", "left", "left"}, {"!=", "left", "left"}, {"compare", "left", "left"},
                         {"<", "left", "right"}, {"<=", "left", "left"}, {">", "left", "left"},
-                        {">=", "left", "right"}, {"max", "left", "left"}, {"min", "left", "left"}};
+                        {">=", "left", "right"}, {"<=>", "left", "left"}, {"max", "left", "left"},
+                        {"min", "left", "left"}};
   const auto run = [](const std::string& op, const auto& a, const auto& b) {
     if (op == "==") (void)(a == b);
     if (op == "!=") (void)(a != b);
@@ -273,6 +310,7 @@ TEST(Compare, OperandsAreDemandedInTheirOrder) {
     if (op == "<=") (void)(a <= b);
     if (op == ">") (void)(a > b);
     if (op == ">=") (void)(a >= b);
+    if (op == "<=>") (void)(a <=> b);
     if (op == "max") (void)morvet::max(a, b);
     if (op == "min") (void)morvet::min(a, b);
   };

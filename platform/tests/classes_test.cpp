@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -550,6 +551,43 @@ TEST(Lifted, ComparisonsStopAtTheFirstDecidingElement) {
   EXPECT_EQ(hs::liftCompare([](int a, const std::string& s) { return hs::compare<std::size_t>(a, s.size()); },
                             V{1, 2}, std::vector<std::string>{"a", "bbb"}),
             hs::LT);
+}
+
+// A value that counts its calls of < and, where it has one, of <=>.
+template <bool threeWay>
+struct Tallied {
+  int v = 0;
+  static inline int less = 0, threeWays = 0;
+  friend bool operator==(Tallied, Tallied) = default;
+  friend bool operator<(Tallied a, Tallied b) {
+    ++less;
+    return a.v < b.v;
+  }
+  friend std::strong_ordering operator<=>(Tallied a, Tallied b)
+    requires threeWay
+  {
+    ++threeWays;
+    return a.v <=> b.v;
+  }
+};
+
+TEST(Ordering, CompareIsOneThreeWayCallElseUpToTwoLessCalls) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double a, b;
+    hs::Ordering want;
+  };
+  for (const Case& c : {Case{1, 2, hs::LT}, Case{2, 1, hs::GT}, Case{-0.0, 0.0, hs::EQ},
+                        Case{nan, 1, hs::EQ}, Case{1, nan, hs::EQ}, Case{nan, nan, hs::EQ}})
+    EXPECT_EQ(hs::compare(c.a, c.b), c.want) << c.a << " " << c.b;
+  using Both = Tallied<true>;
+  using LessOnly = Tallied<false>;
+  EXPECT_EQ(hs::compare(Both{1}, Both{1}), hs::EQ);
+  EXPECT_EQ(hs::compare(Both{2}, Both{1}), hs::GT);
+  EXPECT_EQ(Both::threeWays, 2);
+  EXPECT_EQ(Both::less, 0);
+  EXPECT_EQ(hs::compare(LessOnly{1}, LessOnly{1}), hs::EQ);
+  EXPECT_EQ(LessOnly::less, 2);
 }
 
 // ---- Deep evaluation -----------------------------------------------------------------------

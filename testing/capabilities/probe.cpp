@@ -3,6 +3,7 @@
 // and the comparison concepts are false for it (true for a layer with every instance). Built with
 // MISSING=<case>, it uses one capability a type lacks, and its first error must be the one message
 // naming that trait (see testing/CMakeLists.txt for the cases and the messages they expect).
+#include <compare>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -130,6 +131,9 @@ static_assert(!std::equality_comparable<morvet::Nu<NodeTag>> &&
               !std::totally_ordered<morvet::Nu<NodeTag>>);
 static_assert(std::totally_ordered<List> && std::totally_ordered<morvet::Mu<morvet::ListFTag<int>>> &&
               std::totally_ordered<morvet::Nu<morvet::ListFTag<int>>>);
+static_assert(std::three_way_comparable<List, std::weak_ordering> &&
+              std::three_way_comparable<morvet::Mu<morvet::ListFTag<int>>, std::weak_ordering> &&
+              std::three_way_comparable<morvet::Nu<morvet::ListFTag<int>>, std::weak_ordering>);
 
 // A plain type of one's own, with no instance at all.
 struct Point {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -428,6 +429,14 @@ template <class F>
 [[nodiscard]] hs::Ordering compare(const Fix<F>& a, const Fix<F>& b) {
   return internal::compareFix(a, b);
 }
+/// compare(a, b) as a std::weak_ordering: one walk, so that hs::compare and the standard
+/// comparisons of containers of Fix compare each nested level once. Declared only where the layer
+/// has an hs::Ord1 instance, as the other orderings are.
+template <class F>
+  requires hs::Ord1Type<typename Fix<F>::Layer>
+[[nodiscard]] std::weak_ordering operator<=>(const Fix<F>& a, const Fix<F>& b) {
+  return hs::toStdOrdering(internal::compareFix(a, b));
+}
 /// `compare(a, b) == LT`; declared only where the layer has an hs::Ord1 instance, as the other
 /// orderings are.
 template <class F>
@@ -482,6 +491,14 @@ template <class F>
   hs::Ordering compare(const T<F>& a, const T<F>& b) {                      \
     const Fix<F> fa = toFix(a);                                             \
     return internal::compareFix(fa, toFix(b));                              \
+  }                                                                         \
+  /** compare(a, b) as a std::weak_ordering: one walk, so that hs::compare \
+      and the standard comparisons of containers compare each nested level \
+      once. Declared only where the layer has an hs::Ord1 instance. */      \
+  template <class F>                                                        \
+    requires hs::Ord1Type<typename Fix<F>::Layer>                            \
+  std::weak_ordering operator<=>(const T<F>& a, const T<F>& b) {            \
+    return hs::toStdOrdering(morvet::compare(a, b));                        \
   }                                                                         \
   /** `compare(b, a) == GT`: the right operand first. Declared only where   \
       the layer has an hs::Ord1 instance, as the other orderings are. */    \

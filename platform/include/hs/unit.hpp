@@ -49,12 +49,20 @@ inline constexpr Ordering GT = Ordering::GT;
   return o == LT ? std::strong_ordering::less
                  : (o == GT ? std::strong_ordering::greater : std::strong_ordering::equal);
 }
-/// compare through < of the type: LT when a < b, GT when b < a, else EQ.
+/// The three-way comparison of a and b. Where T has a three-way `<=>` it is one call of it (an
+/// unordered result, as of a NaN, is EQ); otherwise through T's `<`: LT when a < b, GT when
+/// b < a, else EQ, up to two calls. A type whose `<` compares its parts by hs::compare should
+/// have a `<=>` too, or values nested d levels deep cost 2^d comparisons.
 template <class T>
 [[nodiscard]] constexpr Ordering compare(const T& a, const T& b) {
-  if (a < b) return LT;
-  if (b < a) return GT;
-  return EQ;
+  if constexpr (std::three_way_comparable<T>) {
+    const auto o = a <=> b;
+    return o < 0 ? LT : (o > 0 ? GT : EQ);
+  } else {
+    if (a < b) return LT;
+    if (b < a) return GT;
+    return EQ;
+  }
 }
 /// Lexicographic combination: the first ordering unless it is EQ.
 [[nodiscard]] constexpr Ordering thenCmp(Ordering a, Ordering b) noexcept { return a == EQ ? b : a; }

@@ -4,6 +4,7 @@
 // are separate readers that accept the same texts.
 #pragma once
 
+#include <compare>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,6 +84,12 @@ template <class A, class B>
 [[nodiscard]] hs::Ordering compare(const Ambrel<A, B>& x, const Ambrel<A, B>& y) {
   hs::Compare cmp;
   return internal::compareWith(cmp, cmp, x, y);
+}
+/// compare(x, y) as a std::weak_ordering: one pass, forcing as compare does, so that hs::compare
+/// and the standard comparisons of containers of Ambrel compare each nested level once.
+template <class A, class B>
+[[nodiscard]] std::weak_ordering operator<=>(const Ambrel<A, B>& x, const Ambrel<A, B>& y) {
+  return hs::toStdOrdering(ambrel::compare(x, y));
 }
 /// The field types' own < where one field decides; for two Ambrel the first values' compare, and
 /// only on equal first values the second values' <.

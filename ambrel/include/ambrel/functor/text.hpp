@@ -4,6 +4,7 @@
 // with the parts at precedence 11, bracketed from precedence 11 up.
 #pragma once
 
+#include <compare>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -115,6 +116,12 @@ template <class F, class G, class A>
   const auto& nx = internal::one::Access::node(x);
   const auto& ny = internal::one::Access::node(y);
   return internal::one::compareParts(hs::Compare{}, hs::Compare{}, nx, ny);
+}
+/// compare(a, b) as a std::weak_ordering: one pass, so that hs::compare and the standard
+/// comparisons of containers of Ambrel1 compare each nested level once.
+template <class F, class G, class A>
+[[nodiscard]] std::weak_ordering operator<=>(const Ambrel1<F, G, A>& a, const Ambrel1<F, G, A>& b) {
+  return hs::toStdOrdering(ambrel::compare(a, b));
 }
 /// Whether a is less than b by compare, which it calls as compare(b, a) (the order its operands
 /// are evaluated in).
