@@ -7,6 +7,7 @@
 
 #include "forced_unwind.hpp"
 #include "hs/error.hpp"
+#include "hs/internal/deferred_free.hpp"
 #include "hs/stack.hpp"
 
 namespace hs::detail {
@@ -18,55 +19,6 @@ const char* ForceOutOfMemory::what() const noexcept {
 }
 
 namespace {
-
-// The runtime's per-thread state is trivially destructible and constant-initialised: cells held
-// by static or thread_local variables are freed while the thread's (or the process's) other
-// objects are destroyed, in an order nobody controls, and freeing must work then too.
-
-// Cells whose count dropped to zero while another cell was being freed. A few fit inline; more
-// spill into a heap buffer that lives only while a release is running.
-struct ReleaseQueue {
-  static constexpr std::size_t inlineCapacity = 32;
-  bool running;
-  std::size_t size;
-  std::size_t spillCapacity;
-  CellBase** spill;
-  CellBase* inlineSlots[inlineCapacity];
-
-  // False when the spill buffer cannot grow.
-  bool push(CellBase* c) noexcept {
-    if (size < inlineCapacity) {
-      inlineSlots[size++] = c;
-      return true;
-    }
-    const std::size_t at = size - inlineCapacity;
-    if (at == spillCapacity) {
-      const std::size_t grown = spillCapacity == 0 ? 64 : spillCapacity * 2;
-      auto* bigger =
-          static_cast<CellBase**>(::operator new(grown * sizeof(CellBase*), std::nothrow));
-      if (bigger == nullptr) return false;
-      if (spill != nullptr) {
-        std::memcpy(bigger, spill, spillCapacity * sizeof(CellBase*));
-        ::operator delete(spill);
-      }
-      spill = bigger;
-      spillCapacity = grown;
-    }
-    spill[at] = c;
-    ++size;
-    return true;
-  }
-  CellBase* pop() noexcept {
-    --size;
-    return size < inlineCapacity ? inlineSlots[size] : spill[size - inlineCapacity];
-  }
-  void dropSpill() noexcept {
-    ::operator delete(spill);
-    spill = nullptr;
-    spillCapacity = 0;
-  }
-};
-constinit thread_local ReleaseQueue releases{};
 
 struct Frame {
   CellBase* cell;
@@ -175,17 +127,7 @@ void unclaimAll(FrameStack& stack) noexcept {
 }  // namespace
 
 void releaseSlow(CellBase* c) noexcept {
-  ReleaseQueue& q = releases;
-  if (q.running) {
-    // Out of memory for the queue: free this one at once, one level deeper.
-    if (!q.push(c)) delete c;
-    return;
-  }
-  q.running = true;
-  delete c;
-  while (q.size > 0) delete q.pop();
-  if (q.spill != nullptr) q.dropSpill();
-  q.running = false;
+  hs::internal::deferredFree(c, [](void* p) noexcept { delete static_cast<CellBase*>(p); });
 }
 
 namespace {

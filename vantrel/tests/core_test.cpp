@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,11 +11,14 @@
 
 #include "testing/keys.hpp"
 #include "testing/map_checks.hpp"
+#include "testing/stacks.hpp"
 #include "testing/trie.hpp"
 #include "testing/values.hpp"
 #include "vantrel/map/internal.hpp"
 #include "vantrel/map/internal/debug.hpp"
 #include "vantrel/map/lazy.hpp"
+#include "vantrel/map/strict.hpp"
+#include "vantrel/set.hpp"
 
 namespace {
 
@@ -494,6 +498,106 @@ TEST(Failure, ThrowingEqualityLeavesAMovedMapIntact) {
 }  // namespace
 
 namespace {
+
+// ---- Freeing depth ---------------------------------------------------------------------------
+
+// The nodes of the chains below that are alive (one chain at a time, on one thread at a time).
+std::int64_t liveNodes = 0;
+struct Live {
+  Live() noexcept { ++liveNodes; }
+  Live(const Live&) noexcept { ++liveNodes; }
+  Live& operator=(const Live&) noexcept = default;
+  ~Live() { --liveNodes; }
+};
+
+// Values that nest containers of their own kind: a set through its elements, a map through its
+// keys, a value-strict map through its values, and a map through its keys and its deferred values
+// in turn (map nodes and cells alternate down the chain).
+struct InSet {
+  Live live;
+  vantrel::HashSet<InSet> kids;
+  friend bool operator==(const InSet& a, const InSet& b) { return a.kids == b.kids; }
+};
+struct InKey {
+  Live live;
+  HashMap<InKey, std::int64_t> kids;
+  friend bool operator==(const InKey& a, const InKey& b) { return a.kids == b.kids; }
+};
+struct InValue {
+  Live live;
+  HashMap<std::int64_t, InValue> kids;
+};
+struct InTurn {
+  Live live;
+  std::int64_t label = 0;
+  HashMap<InTurn, InTurn> kids;
+  friend bool operator==(const InTurn& a, const InTurn& b) { return a.label == b.label; }
+};
+
+}  // namespace
+
+template <>
+struct hs::Hashable<InSet> {
+  static std::int64_t hashWithSalt(std::int64_t s, const InSet& t) { return hs::hashWithSalt(s, t.kids); }
+};
+template <>
+struct hs::Hashable<InKey> {
+  static std::int64_t hashWithSalt(std::int64_t s, const InKey& t) { return hs::hashWithSalt(s, t.kids); }
+};
+template <>
+struct hs::Hashable<InTurn> {
+  static std::int64_t hashWithSalt(std::int64_t s, const InTurn& t) { return hs::hashWithSalt(s, t.label); }
+};
+
+namespace {
+
+constexpr std::int64_t chainDepth = 100000;
+
+// A chain of chainDepth levels: each holds the level below beside a sibling without children.
+template <class Node, class Step>
+Node chain(Step step) {
+  Node t{};
+  for (std::int64_t i = 1; i < chainDepth; ++i) t = step(std::move(t), i);
+  return t;
+}
+const auto inSet = [](InSet t, std::int64_t) {
+  return InSet{{}, vantrel::set::insert(InSet{}, vantrel::set::singleton(t))};
+};
+const auto inKey = [](InKey t, std::int64_t) {
+  return InKey{{}, L::insert(InKey{}, std::int64_t{1}, L::singleton<InKey, std::int64_t>(t, 0))};
+};
+const auto inValue = [](InValue t, std::int64_t) {
+  namespace St = vantrel::strict;
+  return InValue{{}, St::insert(std::int64_t{1}, InValue{}, St::singleton<std::int64_t, InValue>(0, std::move(t)))};
+};
+const auto inTurn = [](InTurn t, std::int64_t i) {
+  if (i % 2 == 0) return InTurn{{}, i, L::insert(InTurn{}, InTurn{}, L::singleton<InTurn, InTurn>(t, InTurn{}))};
+  return InTurn{{}, i, L::singleton<InTurn, InTurn>(InTurn{}, hs::delay([t] { return t; }))};
+};
+
+template <class Node, class Step>
+void buildAndDrop(Step step) {
+  std::optional<Node> t = chain<Node>(step);
+  EXPECT_GT(liveNodes, chainDepth);
+  t.reset();
+  EXPECT_EQ(liveNodes, 0);
+}
+
+TEST(Lifetime, ValuesNestingMapsAreFreedOnASmallStack) {
+  const std::function<void()> drops[] = {
+      [] { buildAndDrop<InSet>(inSet); },
+      [] { buildAndDrop<InKey>(inKey); },
+      [] { buildAndDrop<InValue>(inValue); },
+      [] { buildAndDrop<InTurn>(inTurn); },
+  };
+  for (const std::function<void()>& drop : drops) testing_support::onThreadStack(256 * 1024, drop);
+  // Freed at the thread's exit.
+  testing_support::onThreadStack(256 * 1024, [] {
+    thread_local const InTurn held = chain<InTurn>(inTurn);
+    (void)held;
+  });
+  EXPECT_EQ(liveNodes, 0);
+}
 
 // A map of static storage holding a deferred combination (two cells) is freed at process exit,
 // after the main thread's own state of the deferred-value runtime.

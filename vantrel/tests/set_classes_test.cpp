@@ -540,7 +540,7 @@ TEST(SetData, Casts) {
 
 // A tree hashed by its label alone, equal and ordered by label and then its set of subtrees (the
 // order three-way: hs::compare of a type with only < would compare every level twice). The set is
-// held in a cell: a set held in an element itself is freed by native recursion.
+// held in a cell.
 struct SetTree {
   std::int64_t label = 0;
   hs::Lazy<HashSet<SetTree>> kids = HashSet<SetTree>();

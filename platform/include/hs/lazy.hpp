@@ -58,8 +58,9 @@ class CellBase {
 inline void retain(CellBase* c) noexcept {
   if (c != nullptr && !c->immortal_) hs::internal::countUp(c->refs_);
 }
-// Frees a cell whose count drops to zero; cells freed while another is being freed are queued,
-// so a long chain of cells that hold each other is freed without deep recursion.
+// Frees a cell whose count drops to zero through the thread's deferred frees
+// (hs/internal/deferred_free.hpp): a long chain of cells that hold each other, or that hold
+// containers holding cells, is freed without deep recursion.
 void releaseSlow(CellBase* c) noexcept;
 inline void release(CellBase* c) noexcept {
   if (c != nullptr && !c->immortal_ && hs::internal::countDown(c->refs_))

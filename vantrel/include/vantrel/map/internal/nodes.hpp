@@ -21,6 +21,7 @@
 #include "hs/call.hpp"
 #include "hs/hashable.hpp"
 #include "hs/internal/count.hpp"
+#include "hs/internal/deferred_free.hpp"
 #include "hs/lazy.hpp"
 #include "hs/unit.hpp"
 #include "vantrel/map/internal/array.hpp"
@@ -828,7 +829,8 @@ class HashMap {
     }
     return *this;
   }
-  /// Drops the handle; the last handle of a node frees it and, in turn, what only it held.
+  /// Drops the handle; the last handle of a node frees it and, in turn, what only it held, in
+  /// bounded native stack however deeply keys and values nest maps, sets and cells.
   ~HashMap() { release(p_); }
 
   /// The map of the pairs, a later pair replacing an earlier one of an equal key.
@@ -853,10 +855,15 @@ class HashMap {
   static void retain(internal::Object* p) noexcept {
     if (p->kind != internal::Kind::Empty) hs::internal::countUp(p->refs);
   }
+  // A node whose last handle goes is freed through the thread's deferred frees: the keys and
+  // values it frees may hold maps (or cells) in turn, nested without bound, and their nodes wait
+  // for the outermost free's loop instead of recursing. The nodes below it in the trie, a few
+  // levels only, are freed directly (dropSubs).
   static void release(internal::Object* p) noexcept {
     if (p->kind != internal::Kind::Empty && hs::internal::countDown(p->refs))
-      destroy(p);
+      hs::internal::deferredFree(p, &freeNode);
   }
+  static void freeNode(void* p) noexcept { destroy(static_cast<internal::Object*>(p)); }
   // Drops n handles of a block being freed, last first. The thread test is read once for the
   // steps up to the next node freed: freeing runs the caller's destructors, which may start the
   // process's first thread.
