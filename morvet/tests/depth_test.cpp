@@ -76,6 +76,20 @@ TEST(Depth, MillionLayerValuesAreFreedWithoutRecursion) {
   }
 }
 
+// A hoist holds the value it hoists, so a chain of hoists nests as deep as it is long.
+TEST(Depth, HoistChainsAreFreedOnASmallStack) {
+  testing_support::onThreadStack(kSmallStack, [] {
+    const auto same = [](const auto& o) { return o; };
+    Mu<hs::MaybeTag> m = morvet::unfoldMu(countDown, 3);
+    Nu<hs::MaybeTag> n = morvet::unfoldNu(countDown, 3);
+    for (std::int64_t i = 0; i < kDeep; ++i) {
+      m = morvet::hoistMu(same, m);
+      n = morvet::hoistNu(same, n);
+    }
+    EXPECT_EQ(morvet::foldNu(count, n), 3);
+  });
+}
+
 TEST(Depth, StrictFoldsOfADeepValue) {
   const Nat x = nat(kDeep);
   EXPECT_EQ(morvet::foldFix(count, x), kDeep);

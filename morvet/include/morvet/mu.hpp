@@ -333,7 +333,7 @@ template <class F>
 template <class G = internal::Deduce, class NT, class F>
 [[nodiscard]] auto hoistMu(NT nt, const Mu<F>& m) {
   using T = internal::TargetOf<G, F, NT>;
-  return Mu<T>(std::make_shared<const internal::HoistMu<T, F, NT>>(
+  return Mu<T>(internal::makeChained<internal::HoistMu<T, F, NT>>(
       std::make_shared<const NT>(std::move(nt)), m));
 }
 

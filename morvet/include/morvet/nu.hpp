@@ -202,7 +202,7 @@ template <class G = internal::Deduce, class NT, class F>
   using Cell = internal::NuCell<T>;
   const internal::NuCell<F>& c = n.cell();
   return Nu<T>(hs::Lazy<Cell>(
-      Cell{std::make_shared<const internal::HoistedStep<T, F, NT>>(c.step, std::make_shared<const NT>(std::move(nt))),
+      Cell{internal::makeChained<internal::HoistedStep<T, F, NT>>(c.step, std::make_shared<const NT>(std::move(nt))),
            c.seed}));
 }
 

@@ -12,11 +12,25 @@
 #include <vector>
 
 #include "hs/functor.hpp"
+#include "hs/internal/deferred_free.hpp"
 #include "hs/stack.hpp"
 #include "hs/unit.hpp"
 #include "morvet/internal/traits.hpp"
 
 namespace morvet::internal {
+
+// A shared T freed through the thread's deferred-free queue: bodies that hold others of their
+// kind (a hoist of a hoist of ...) then free one after another, not one native call a level.
+template <class T>
+void freeChained(const T* p) noexcept {
+  hs::internal::deferredFree(const_cast<T*>(p), [](void* q) noexcept { delete static_cast<T*>(q); });
+}
+// The new T as such a shared body. The object and its count are two allocations; should the
+// count's fail, the object is freed and the failure passes.
+template <class T, class... A>
+[[nodiscard]] std::shared_ptr<const T> makeChained(A&&... a) {
+  return std::shared_ptr<const T>(new T(std::forward<A>(a)...), &internal::freeChained<T>);
+}
 
 // No seed is finished without being expanded.
 struct NoLeaf {};
