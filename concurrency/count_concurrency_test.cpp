@@ -9,14 +9,17 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hs/bytes.hpp"
+#include "hs/hashable.hpp"
 #include "hs/internal/count.hpp"
 #include "hs/lazy.hpp"
 #include "hs/th/syntax.hpp"
 #include "vantrel/map/internal/debug.hpp"
 #include "vantrel/map/lazy.hpp"
+#include "vantrel/set.hpp"
 
 namespace {
 
@@ -131,24 +134,61 @@ TEST(CountPhases, ValuesMadeBeforeTheFirstThreadAreSharedByLaterThreads) {
 
 // ---- The first thread started from inside a drop ------------------------------------------
 
-// A value whose destructor, once armed, starts the process's first threads: they copy paths of
-// another map, which shares the sub-nodes that the drop is still counting down.
+// An element whose destructor, once armed, starts the process's first threads: they copy paths of
+// another map or set, which shares the sub-nodes that the drop is still counting down.
 struct Starter {
   static inline std::atomic<int> live{0};
   static inline std::function<void()> onDrop;
-  explicit Starter(bool a) : arms(a) { live.fetch_add(1); }
-  Starter(const Starter& o) : arms(o.arms) { live.fetch_add(1); }
+  Starter(std::int64_t k, bool a) : key(k), arms(a) { live.fetch_add(1); }
+  Starter(const Starter& o) : key(o.key), arms(o.arms) { live.fetch_add(1); }
   Starter& operator=(const Starter&) = default;
   ~Starter() {
     live.fetch_sub(1);
     if (arms && onDrop) std::exchange(onDrop, nullptr)();
   }
+  friend bool operator==(const Starter& a, const Starter& b) { return a.key == b.key; }
+  std::int64_t key;
   bool arms;
 };
-using SMap = vantrel::HashMap<std::int64_t, Starter>;
+
+}  // namespace
+
+template <>
+struct hs::Hashable<Starter> {
+  static std::int64_t hashWithSalt(std::int64_t salt, const Starter& s) {
+    return hs::hashWithSalt(salt, s.key);
+  }
+};
+
+namespace {
+
+// Where the drop meets the Starter. A map's value lives in a cell, which the drop frees after the
+// nodes (through the deferred frees); a set's element is a key, destroyed with its node, between
+// two steps of the run of sub-node counts above it.
+struct AsMapValue {
+  using C = vantrel::HashMap<std::int64_t, Starter>;
+  static std::uint64_t hash(std::int64_t k) { return vantrel::internal::hash(k); }
+  template <class M>
+  static C with(std::int64_t k, bool arms, M&& m) {
+    return L::insert(k, Starter(k, arms), std::forward<M>(m));
+  }
+  static C without(std::int64_t k, const C& m) { return L::erase(k, m); }
+  static const C& map(const C& m) { return m; }
+};
+struct AsSetElement {
+  using C = vantrel::HashSet<Starter>;
+  static std::uint64_t hash(std::int64_t k) { return vantrel::internal::hash(Starter(k, false)); }
+  template <class S>
+  static C with(std::int64_t k, bool arms, S&& s) {
+    return vantrel::set::insert(Starter(k, arms), std::forward<S>(s));
+  }
+  static C without(std::int64_t k, const C& s) { return vantrel::set::erase(Starter(k, false), s); }
+  static const C::Map& map(const C& s) { return s.asMap(); }
+};
 
 // Whether every node of m is held by one handle only.
-bool eachNodeHeldOnce(const SMap& m) {
+template <class K, class V>
+bool eachNodeHeldOnce(const vantrel::HashMap<K, V>& m) {
   namespace I = vantrel::internal;
   if (I::kindOf(m) == I::Kind::Empty) return true;
   if (I::Node::object(m)->refs.load() != 1) return false;
@@ -162,36 +202,38 @@ bool eachNodeHeldOnce(const SMap& m) {
 // Exit codes of one run in a child process.
 constexpr int startedThreaded = 77, countsWrong = 3;
 
-// Drops a map whose first-dropped sub-node holds the Starter, while `other` shares the rest;
-// the threads copy paths of `other` meanwhile. Exits with 0 when every count came out right.
+// Drops a map or set whose first-dropped sub-node holds the Starter, while `other` shares the
+// rest; the threads copy paths of `other` meanwhile. Exits with 0 when every count came out right.
+template <class At>
 [[noreturn]] void dropStartingTheFirstThread() {
   if (!hs::internal::singleThreaded()) std::exit(startedThreaded);
   constexpr std::int64_t n = 4000;
   // The key of the first sub-node freed at the two top levels (sub-nodes go last first).
   std::int64_t armed = 0;
-  while ((vantrel::internal::hash(armed) & 0x3ff) != 0x3ff) ++armed;
+  while ((At::hash(armed) & 0x3ff) != 0x3ff) ++armed;
   std::vector<std::thread> pool;
   std::atomic<bool> stop{false};
   {
-    SMap dropped;
-    for (std::int64_t i = 0; i < n; ++i) dropped = L::insert(i, Starter(i == armed), std::move(dropped));
-    const SMap other = L::erase(armed, dropped);
+    typename At::C dropped;
+    for (std::int64_t i = 0; i < n; ++i) dropped = At::with(i, i == armed, std::move(dropped));
+    const typename At::C other = At::without(armed, dropped);
     Starter::onDrop = [&] {
       std::atomic<int> ready{0};
       for (int t = 0; t < 3; ++t)
         pool.emplace_back([&, t] {
           for (std::int64_t i = 0; !stop.load(); ++i) {
-            const SMap copy = L::insert(n + i * 3 + t, Starter(false), other);
+            const typename At::C copy = At::with(n + i * 3 + t, false, other);
             if (i == 0) ready.fetch_add(1);
           }
         });
       while (ready.load() < 3) std::this_thread::yield();
     };
-    dropped = SMap();
+    dropped = typename At::C();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     stop = true;
     for (auto& t : pool) t.join();
-    if (pool.size() != 3 || !eachNodeHeldOnce(other) || L::size(other) != n - 1) std::exit(countsWrong);
+    if (pool.size() != 3 || !eachNodeHeldOnce(At::map(other)) || At::map(other).size() != n - 1)
+      std::exit(countsWrong);
   }
   std::exit(Starter::live.load() == 0 ? 0 : countsWrong);
 }
@@ -200,16 +242,19 @@ constexpr int startedThreaded = 77, countsWrong = 3;
 TEST(CountPhases, FirstThreadStartedByADestructorDuringADrop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   bool threaded = false;
-  for (int run = 0; run < 50; ++run) {
-    EXPECT_EXIT(dropStartingTheFirstThread(),
-                [&](int status) {
-                  if (WIFEXITED(status) && WEXITSTATUS(status) == startedThreaded) threaded = true;
-                  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || threaded);
-                },
-                "")
-        << "run " << run;
-    if (threaded) GTEST_SKIP() << "the program starts with more than one thread";
-  }
+  const std::function<void()> drops[] = {dropStartingTheFirstThread<AsMapValue>,
+                                         dropStartingTheFirstThread<AsSetElement>};
+  for (const auto& drop : drops)
+    for (int run = 0; run < 100; ++run) {
+      EXPECT_EXIT(drop(),
+                  [&](int status) {
+                    if (WIFEXITED(status) && WEXITSTATUS(status) == startedThreaded) threaded = true;
+                    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || threaded);
+                  },
+                  "")
+          << (&drop == drops ? "map value" : "set element") << ", run " << run;
+      if (threaded) GTEST_SKIP() << "the program starts with more than one thread";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A program that does not link the platform loads a plugin that does, has a worker thread walk
-// deeply through it, closes the plugin and lets the worker exit afterwards.
+// deeply through it, closes the plugin and lets the worker exit afterwards; and the same with a
+// plugin that has the stack helper built in.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -22,8 +23,8 @@ struct Worker {
 
 // One round: open the plugin, walk on a worker with a small stack, close the plugin while the
 // worker still lives, then let the worker exit.
-void round(std::int64_t depth) {
-  void* plugin = dlopen(STACK_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+void round(const char* file, std::int64_t depth) {
+  void* plugin = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(plugin, nullptr) << dlerror();
   auto walk = reinterpret_cast<Walk>(dlsym(plugin, "stackPluginWalk"));
   ASSERT_NE(walk, nullptr) << dlerror();
@@ -51,14 +52,29 @@ void round(std::int64_t depth) {
   EXPECT_EQ(w.result, depth);
 }
 
+// The plugins. g++ gives the platform library symbols of unique binding (static locals of inline
+// functions), and glibc never unloads an object that defines one: with g++ the platform stays
+// loaded whatever the helper does, and only clang's build shows the unload through the first
+// plugin. The second has none, so the object holding the helper goes with either compiler.
+const char* const plugins[] = {STACK_PLUGIN, STACK_PLUGIN_BUILTIN};
+
 // The worker exits cleanly after the plugin is gone, and its segments go: rounds map no more.
 TEST(StackUnload, WorkerExitsAfterPluginClosed) {
+  // Without a walk, closing the plugin with the helper built in unloads it: the rounds below do
+  // close the helper's object under a worker.
+  void* unwalked = dlopen(STACK_PLUGIN_BUILTIN, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(unwalked, nullptr) << dlerror();
+  ASSERT_EQ(dlclose(unwalked), 0);
+  EXPECT_EQ(dlopen(STACK_PLUGIN_BUILTIN, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD), nullptr);
   const std::int64_t depth = testing_support::fullDepth ? 200000 : 20000;
-  round(depth);
-  round(depth);
-  const std::size_t before = testing_support::mappedBytes();
-  for (int i = 0; i < 8; ++i) round(depth);
-  EXPECT_LT(testing_support::mappedBytes(), before + 4 * 1024 * 1024);
+  for (const char* file : plugins) {
+    SCOPED_TRACE(file);
+    round(file, depth);
+    round(file, depth);
+    const std::size_t before = testing_support::mappedBytes();
+    for (int i = 0; i < 8; ++i) round(file, depth);
+    EXPECT_LT(testing_support::mappedBytes(), before + 4 * 1024 * 1024);
+  }
 }
 
 }  // namespace
