@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Checks the API reference over doxygen's XML: `apicheck.py <output dir> <source root>`.
 
-Doxygen warns on an undocumented function or class, but not on an undocumented specialisation,
-nor on a member whose comment has no brief (a run of free functions under one `/// @{`), nor on an
-internal name in what it shows. This fails (exit status 1), listing each, on:
+Doxygen warns on an undocumented class, but not on an undocumented member (with
+HIDE_UNDOC_MEMBERS it leaves one out silently), nor on an undocumented specialisation, nor on a
+member whose comment has no brief (a run of free functions under one `/// @{`), nor on an internal
+name in what it shows. This fails (exit status 1), listing each, on:
 
 - an entry the reference shows (a class, or a member of a header group, of a shown class or of a
-  documented namespace) without a brief description, and an undocumented friend function (which
-  doxygen leaves out without a warning) unless it is a defaulted or deleted one;
+  documented namespace) without a brief description;
+- a public member of a shown class, a header group or a public namespace without any text, and an
+  undocumented friend function, which doxygen leaves out (unless defaulted or deleted);
 - a shown name, signature, base class, `#include` or text that names an internal namespace or
   header (`internal::`, `detail::`, `.../internal/...`), or, in libvantrel, whose operations live
   in vantrel::internal itself, a helper type of it by its bare name;
@@ -253,6 +255,31 @@ def check(out_dir, root):
                     and not text(m.find("detaileddescription"))):
                 report(m, text(m.find("qualifiedname")) or text(m.find("name")),
                        "an undocumented friend, left out of the reference")
+
+    # With HIDE_UNDOC_MEMBERS doxygen warns of no undocumented member at all: it leaves it out.
+    # Every public function, variable, type or enumeration of a shown class, a header group or a
+    # public namespace needs its text, but for defaulted and deleted functions (the reference
+    # leaves those out on purpose) and friends (above).
+    listed = set()
+    for cd in compounds:
+        kind = cd.get("kind")
+        if kind in CLASS_KINDS:
+            if not pages.exists(cd):
+                continue
+        elif kind == "namespace":
+            if INTERNAL_NAME.search(text(cd.find("compoundname")) + "::"):
+                continue
+        elif kind != "group":
+            continue
+        for m in cd.iter("memberdef"):
+            args = text(m.find("argsstring")).replace(" ", "")
+            name = text(m.find("qualifiedname")) or text(m.find("name"))
+            if (m.get("id") in listed or m.get("prot") != "public" or m.get("kind") == "friend"
+                    or INTERNAL_NAME.search(name) or args.endswith(("=default", "=delete"))
+                    or text(m.find("briefdescription")) or text(m.find("detaileddescription"))):
+                continue
+            listed.add(m.get("id"))
+            report(m, name, "undocumented, so left out of the reference without a warning")
 
     for m, owner in shown_members(compounds, pages):
         name = text(m.find("qualifiedname")) or text(m.find("name"))

@@ -24,6 +24,8 @@ EXPECTED = [
     ("demo::talks", "its text names an internal namespace"),
     ("Stray", "shows #include <demo/internal/impl.hpp>"),
     ("demo::Widget::operator==", "an undocumented friend"),
+    ("demo::Widget::count", "undocumented, so left out of the reference"),
+    ("demo::silent", "undocumented, so left out of the reference"),
     ("demo::otherQuery", "shown on the page of demo/demo.hpp"),
     ("vantrel::lazy::unexported", "which does not export it"),
     ("vantrel::lazy::bare", "shows the helper type Helper"),

@@ -1,6 +1,7 @@
 // Compiled, not run: what a user's types ask of the class vocabulary. Built as it is, it must
 // compile clean: a fixed point whose layer has only a text form and a reader shows and reads back,
-// and the comparison concepts are false for it (true for a layer with every instance). Built with
+// and the comparison concepts are false for it (true for a layer with every instance); lists of the
+// other wrappers of a type with a reader and no == read too. Built with
 // MISSING=<case>, it uses one capability a type lacks, and its first error must be the one message
 // naming that trait (see testing/CMakeLists.txt for the cases and the messages they expect).
 #include <compare>
@@ -12,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "ambrel/ambrel.hpp"
+#include "ambrel/functor.hpp"
 #include "hs/binary.hpp"
+#include "hs/either.hpp"
 #include "hs/foldable.hpp"
 #include "hs/functor.hpp"
 #include "hs/hashable.hpp"
@@ -25,6 +29,8 @@
 #include "morvet/list_f.hpp"
 #include "morvet/mu.hpp"
 #include "morvet/nu.hpp"
+#include "vantrel/map/lazy.hpp"
+#include "vantrel/map/read.hpp"
 
 #define MISSING_Show1 1
 #define MISSING_Read1 2
@@ -140,6 +146,27 @@ struct Point {
   int x, y;
 };
 
+// A type with a text form and a reader, and no ==: lists of the wrappers whose == compares their
+// parts (declared for any part type, as std::vector's is) read it without comparing parses.
+struct Celsius {
+  std::int64_t degrees;
+};
+template <>
+struct hs::Show<Celsius> {
+  static void showsPrec(int d, const Celsius& c, std::string& out) { hs::showsPrec(d, c.degrees, out); }
+};
+template <>
+struct hs::Read<Celsius> {
+  static hs::ReadPrec<Celsius> readPrec() {
+    return hs::readprec::fmap([](std::int64_t n) { return Celsius{n}; }, hs::readPrec<std::int64_t>());
+  }
+};
+template <class T>
+bool readsOne(const char* text) {
+  const std::optional<std::vector<T>> xs = hs::readMaybe<std::vector<T>>(text);
+  return xs && xs->size() == 1;
+}
+
 int main() {
   const Node leaf(NodeF<Node>{2, {}, {}});
   const Node tree(NodeF<Node>{1, {leaf}, {{"left", leaf}}});
@@ -155,7 +182,13 @@ int main() {
     return s;
   };
 #if !defined(MISSING)
-  return back && muBack && nuBack && morvet::foldFix(sum, *back) == 5 ? 0 : 1;
+  const bool wrappers =
+      readsOne<hs::Either<std::vector<Celsius>, int>>("[Left [1]]") &&
+      readsOne<ambrel::Ambrel<Celsius, std::vector<Celsius>>>("[Ambrel 1 [2]]") &&
+      readsOne<ambrel::Ambrel1<hs::ListTag, hs::ListTag, Celsius>>("[This1 [1]]") &&
+      readsOne<morvet::ListF<Celsius, std::vector<Celsius>>>("[Cons 1 [2]]") &&
+      readsOne<vantrel::HashMap<int, std::vector<Celsius>>>("[fromList [(1,[2])]]");
+  return wrappers && back && muBack && nuBack && morvet::foldFix(sum, *back) == 5 ? 0 : 1;
 #elif CASE(MISSING) == MISSING_Show1 || CASE(MISSING) == MISSING_Read1
   return back && muBack && nuBack ? 0 : 1;
 #elif CASE(MISSING) == MISSING_Eq1

@@ -198,6 +198,12 @@ struct Read<morvet::ListF<A, R>> {
   }
 };
 
+namespace detail {
+// A list of layers compares its parses only where both field types compare (hs/read.hpp).
+template <class A, class R>
+inline constexpr bool parsesCompare<morvet::ListF<A, R>> = parsesCompare<A> && parsesCompare<R>;
+}  // namespace detail
+
 /// A constructor word (0 Nil, 1 Cons), then the fields in order, the rest by h.
 template <class A, class R>
 struct Hashable1<morvet::ListF<A, R>> {

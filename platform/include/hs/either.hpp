@@ -174,6 +174,12 @@ struct Read<Either<A, B>> {
   }
 };
 
+namespace detail {
+// Parses compare where both payloads do (see parsesCompare).
+template <class A, class B>
+inline constexpr bool parsesCompare<Either<A, B>> = parsesCompare<A> && parsesCompare<B>;
+}  // namespace detail
+
 /// A tag word (0 for Left, 1 for Right) mixed into the salt, then the payload hashed with it.
 template <class A, class B>
 struct Hashable<Either<A, B>> {

@@ -301,7 +301,10 @@ template <class T>
 
 // Whether two parses of T can be compared: std::equality_comparable, looked through the standard
 // pairs, tuples, vectors and optionals, whose == is declared for any element type (a list of pairs
-// whose parts have no == still reads, without comparing).
+// whose parts have no == still reads, without comparing). The libraries' wrappers whose == compares
+// their parts (hs::Either, ambrel::Ambrel and Ambrel1, morvet::ListF, vantrel::HashMap) are looked
+// through too, by specialisations beside their readers: constraining their == instead would make
+// the == of a type that nests itself through one depend on itself, which g++ refuses.
 template <class T>
 inline constexpr bool parsesCompare = std::equality_comparable<T>;
 template <class A, class B>

@@ -320,4 +320,10 @@ struct hs::Read1<ambrel::Ambrel<A, B>> {
   }
 };
 
+// A list of Ambrel compares its parses only where both field types compare (hs/read.hpp).
+namespace hs::detail {
+template <class A, class B>
+inline constexpr bool parsesCompare<ambrel::Ambrel<A, B>> = parsesCompare<A> && parsesCompare<B>;
+}  // namespace hs::detail
+
 /// @}

@@ -229,4 +229,12 @@ struct hs::Read1<ambrel::Ambrel1<F, G, A>> {
   }
 };
 
+// A list of Ambrel1 compares its parses only where both part types compare (hs/read.hpp).
+namespace hs::detail {
+template <class F, class G, class A>
+inline constexpr bool parsesCompare<ambrel::Ambrel1<F, G, A>> =
+    parsesCompare<typename ambrel::Ambrel1<F, G, A>::FA> &&
+    parsesCompare<typename ambrel::Ambrel1<F, G, A>::GA>;
+}  // namespace hs::detail
+
 /// @}

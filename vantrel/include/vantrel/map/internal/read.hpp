@@ -33,6 +33,12 @@ struct hs::Read<vantrel::HashMap<K, V>> {
   }
 };
 
+// A list of maps compares its parses only where the value type compares (hs/read.hpp).
+namespace hs::detail {
+template <class K, class V>
+inline constexpr bool parsesCompare<vantrel::HashMap<K, V>> = parsesCompare<V>;
+}  // namespace hs::detail
+
 /// Lifted reading: brackets required above precedence 10, the token `fromList`, then the pair list
 /// with keys read by the key type's reader and values by the caller's reader.
 template <class K, class V>
