@@ -28,6 +28,8 @@ done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || { sed -n '2,11p' "$0"; exit 2; }
 mkdir -p "$dir/runs"
+# Rounds of an earlier comparison in the same folder would join this one's medians.
+rm -f "$dir/runs/"[0-9]*.[0-9]*.txt "$dir/runs/"[0-9]*.[0-9]*.json
 
 # Builds the benchmark for one revision; prints the binary's path.
 build() {
