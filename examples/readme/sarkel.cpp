@@ -34,10 +34,14 @@ int main() {
   const th::Con lit =
       th::GadtC{{th::mkName("Lit")}, {{lazy, intT}}, th::AppT{th::ConT{expr}, intT}};
   env.declare(th::DataD{{}, expr, {sarkel::plainTVReq(a)}, std::nullopt, {lit}, {}});
+  // data Point = Point Int Int: one plain name for the type and its constructor.
+  const th::Name point = th::mkName("Point");
+  const th::Con pointCon = th::NormalC{point, {{lazy, intT}, {lazy, intT}}};
+  env.declare(th::DataD{{}, point, {}, std::nullopt, {pointCon}, {}});
 
-  // One description for both: the type, then each constructor's context, fields and form; a GADT
-  // constructor's refined result becomes a constraint on the type's own variable.
-  for (const th::Name& name : {shape, expr}) {
+  // One description for each: the type, then each constructor's context, fields and form; a
+  // GADT constructor's refined result becomes a constraint on the type's own variable.
+  for (const th::Name& name : {shape, expr, point}) {
     const sarkel::DatatypeInfo info = sarkel::reifyDatatype(env, name);
     std::cout << th::pprint(sarkel::datatypeType(info)) << "\n";
     for (const sarkel::ConstructorInfo& c : info.datatypeCons) {
@@ -51,5 +55,12 @@ int main() {
       std::cout << "\n";
     }
   }
+
+  // One constructor, by its global name: the data constructor Point of this module, main:Main.
+  // The result is deferred (an hs::Lazy): copy what it holds rather than keep a reference.
+  const sarkel::ConstructorInfo made =
+      *sarkel::reifyConstructor(env, th::mkNameG_d("main", "Main", "Point"));
+  std::cout << th::pprint(made.constructorName) << " takes " << made.constructorFields.size()
+            << " fields\n";
 }
 // readme-end

@@ -137,6 +137,69 @@ TEST(ThTestEnv, DeclarationsAreReportedAsTheCompilerWould) {
   EXPECT_THROW((void)env.reifyType(th::mkName("U")), th::QFailure);
 }
 
+TEST(ThTestEnv, TypesConstructorsAndValuesHaveTheirOwnNameSpaces) {
+  th::TestEnv env;
+  // newtype Identity a = Identity { runIdentity :: a }, one plain name for type and constructor
+  const Name identity = th::mkName("Identity");
+  const Name run = th::mkName("runIdentity");
+  const th::Dec dec = th::NewtypeD{{},
+                                   identity,
+                                   {th::PlainTV{a, hs::unit}},
+                                   std::nullopt,
+                                   th::RecC{identity, {{run, th::Bang{}, var(a)}}},
+                                   {}};
+  env.declare(dec);
+  const Type idA = app(con(identity), var(a));
+  const th::Info conInfo = th::DataConI{
+      identity, th::ForallT{{th::PlainTV{a, th::SpecifiedSpec}}, {}, arrow(var(a), idA)}, identity};
+  const th::Info runInfo = th::VarI{
+      run, th::ForallT{{th::PlainTV{a, th::SpecifiedSpec}}, {}, arrow(idA, var(a))}, std::nullopt};
+
+  // A plain name is a type first; a global name answers within its own space, for what this
+  // module (main:Main) declared under the plain name.
+  struct Case {
+    Name name;
+    std::optional<th::Info> info;  // none: not in scope
+  };
+  const Case cases[] = {
+      {identity, th::Info(th::TyConI{dec})},
+      {run, runInfo},
+      {th::mkNameG_tc("main", "Main", "Identity"), th::Info(th::TyConI{dec})},
+      {th::mkNameG_d("main", "Main", "Identity"), conInfo},
+      {th::mkNameG_v("main", "Main", "runIdentity"), runInfo},
+      {th::mkNameG_v("main", "Main", "Identity"), std::nullopt},
+      {th::mkNameG_tc("main", "Main", "runIdentity"), std::nullopt},
+      {th::mkNameG_d("base", "Data.Functor.Identity", "Identity"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    if (c.info) {
+      EXPECT_EQ(env.reify(c.name), *c.info) << th::showName(c.name);
+      EXPECT_EQ(env.reifyFixity(c.name), std::nullopt) << th::showName(c.name);
+    } else {
+      EXPECT_THROW((void)env.reify(c.name), th::QFailure) << th::showName(c.name);
+    }
+  }
+  // reifyType answers for what the name resolves to: the type, whose kind is unknown here (a
+  // plain binder), not its constructor.
+  EXPECT_THROW((void)env.reifyType(identity), th::QFailure);
+  EXPECT_EQ(env.reifyType(th::mkNameG_d("main", "Main", "Identity")),
+            conInfo.get_if<th::DataConI>()->type);
+
+  // Information set by hand is filed by its form: a constructor's leaves the type alone.
+  const th::Info other = th::DataConI{identity, con(intN), identity};
+  env.setInfo(identity, other);
+  EXPECT_EQ(env.reify(identity), th::Info(th::TyConI{dec}));
+  EXPECT_EQ(env.reify(th::mkNameG_d("main", "Main", "Identity")), other);
+
+  // Names declared global are told apart by their space too.
+  const Name pointT = th::mkNameG_tc("geo", "Geo", "Point");
+  const Name pointD = th::mkNameG_d("geo", "Geo", "Point");
+  const th::Dec point = th::DataD{{}, pointT, {}, std::nullopt, {th::NormalC{pointD, {}}}, {}};
+  env.declare(point);
+  EXPECT_EQ(env.reify(pointT), th::Info(th::TyConI{point}));
+  EXPECT_EQ(env.reify(pointD), th::Info(th::DataConI{pointD, con(pointT), pointT}));
+}
+
 TEST(ThTestEnv, QueriesLogTheirOrderAndFailAsConfigured) {
   th::TestEnv env(10);
   env.declare(th::TySynD{T, {}, con(intN)});

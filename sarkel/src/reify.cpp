@@ -142,14 +142,23 @@ DatatypeInfo reifyDatatype(th::Q& q, const th::Name& n) {
   return internal::normalizeInfo_(q, "reifyDatatype", true, info);
 }
 
+// The constructor or selector is looked up by the name the reflection reports for it, spelled
+// as in the declarations it reports: a global name asked of a registry of plain names, or a plain
+// name asked of one of global names, still finds it.
 hs::Lazy<ConstructorInfo> reifyConstructor(th::Q& q, const th::Name& n) {
+  const th::Info info = q.reify(n);
+  const auto* c = info.get_if<th::DataConI>();
   return hs::Lazy<ConstructorInfo>::defer(
-      [info = reifyDatatype(q, n), n] { return lookupByConstructorName(n, info); });
+      [datatype = internal::normalizeInfo_(q, "reifyDatatype", true, info),
+       name = c != nullptr ? c->name : n] { return lookupByConstructorName(name, datatype); });
 }
 
 hs::Lazy<ConstructorInfo> reifyRecord(th::Q& q, const th::Name& n) {
+  const th::Info info = q.reify(n);
+  const auto* v = info.get_if<th::VarI>();
   return hs::Lazy<ConstructorInfo>::defer(
-      [info = reifyDatatype(q, n), n] { return lookupByRecordName(n, info); });
+      [datatype = internal::normalizeInfo_(q, "reifyDatatype", true, info),
+       name = v != nullptr ? v->name : n] { return lookupByRecordName(name, datatype); });
 }
 
 DatatypeInfo normalizeInfo(th::Q& q, const th::Info& info) {

@@ -425,6 +425,100 @@ TEST_F(Reify, ConstructorsAndRecordsFailOnlyWhenUsed) {
             "reifyDatatype: Class not supported");
 }
 
+TEST(ReifySharedNames, TypeAndConstructorOfOneName) {
+  th::TestEnv env;
+  // data Point = Point Int Int
+  // newtype Identity a = Identity { runIdentity :: a }
+  // data Proxy (t :: k) = Proxy
+  // data family DF a;  data instance DF Int = DF Int
+  env.declare(dataD("Point", {}, std::nullopt, {normalC("Point", {con("Int"), con("Int")})}));
+  env.declare(th::NewtypeD{{},
+                           n("Identity"),
+                           {unit("a")},
+                           std::nullopt,
+                           th::RecC{n("Identity"), {recField("runIdentity", v("a"))}},
+                           {}});
+  env.declare(dataD("Proxy", {unit("t", v("k"))}, std::nullopt, {normalC("Proxy", {})}));
+  env.declare(th::DataFamilyD{n("DF"), {unit("a")}, std::nullopt});
+  env.declare(dataInstD(app(con("DF"), con("Int")), {normalC("DF", {con("Int")})}));
+
+  const DatatypeInfo point{{},
+                           n("Point"),
+                           {},
+                           {},
+                           DatatypeVariant::Datatype,
+                           star(),
+                           {{n("Point"), {}, {}, {con("Int"), con("Int")}, lazies(2), normal}}};
+  const DatatypeInfo identity{
+      {},
+      n("Identity"),
+      {aStar},
+      {aSig},
+      DatatypeVariant::Newtype,
+      star(),
+      {{n("Identity"),
+        {},
+        {},
+        {v("a")},
+        {lazyF},
+        sarkel::RecordConstructor{names({"runIdentity"})}}}};
+  const DatatypeInfo proxy{{},
+                           n("Proxy"),
+                           {unit("k", star()), unit("t", v("k"))},
+                           {sig(v("t"), v("k"))},
+                           DatatypeVariant::Datatype,
+                           star(),
+                           {{n("Proxy"), {}, {}, {}, {}, normal}}};
+  const DatatypeInfo df{{},
+                        n("DF"),
+                        {},
+                        {con("Int")},
+                        DatatypeVariant::DataInstance,
+                        star(),
+                        {{n("DF"), {}, {}, {con("Int")}, {lazyF}, normal}}};
+
+  // The plain name is the type first; the global names of this module (main:Main) name the type,
+  // the constructor or the field alone. Each name gives the declaration, and its one constructor
+  // through the entry points that apply.
+  const auto tc = [](const char* s) { return th::mkNameG_tc("main", "Main", s); };
+  const auto dc = [](const char* s) { return th::mkNameG_d("main", "Main", s); };
+  const auto var = [](const char* s) { return th::mkNameG_v("main", "Main", s); };
+  struct Case {
+    th::Name name;
+    const DatatypeInfo* info;
+    bool constructor;  // reifyConstructor applies
+    bool record;       // reifyRecord applies
+  };
+  const Case cases[] = {
+      {n("Point"), &point, true, false},
+      {tc("Point"), &point, false, false},
+      {dc("Point"), &point, true, false},
+      {n("Identity"), &identity, true, false},
+      {tc("Identity"), &identity, false, false},
+      {dc("Identity"), &identity, true, false},
+      {n("runIdentity"), &identity, false, true},
+      {var("runIdentity"), &identity, false, true},
+      {n("Proxy"), &proxy, true, false},
+      {tc("Proxy"), &proxy, false, false},
+      {dc("Proxy"), &proxy, true, false},
+      {dc("DF"), &df, true, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = th::showName(c.name);
+    const DatatypeInfo got = sarkel::reifyDatatype(env, c.name);
+    EXPECT_EQ(got, *c.info) << name << "\n" << sarkel::show(got);
+    if (c.constructor) {
+      EXPECT_EQ(*sarkel::reifyConstructor(env, c.name), c.info->datatypeCons[0]) << name;
+    }
+    if (c.record) {
+      EXPECT_EQ(*sarkel::reifyRecord(env, c.name), c.info->datatypeCons[0]) << name;
+    }
+  }
+  // The plain name of a data family names the family, not its instance's constructor.
+  EXPECT_EQ(qFailure([&] { (void)sarkel::reifyConstructor(env, n("DF")); }),
+            "reifyDatatype: Use a value constructor to reify a data family instance");
+}
+
 TEST_F(Reify, CallersDeclarationsAreTakenAsGiven) {
   // No kinds given to kind-less variables, no instance repair.
   const th::Info pair = env.reify(n("Pair"));

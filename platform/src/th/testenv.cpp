@@ -140,6 +140,22 @@ std::optional<Name> headName(const Type& t) {
 
 std::string nameText(const Name& n) { return showName(n); }
 
+// The name space of what the information describes: pattern synonyms are spelled and looked up
+// like data constructors, type variables like types.
+NameSpace spaceOf(const Info& info) {
+  return std::visit(
+      [](const auto& x) {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, DataConI> || std::is_same_v<X, PatSynI>)
+          return NameSpace::DataName;
+        else if constexpr (std::is_same_v<X, VarI> || std::is_same_v<X, ClassOpI>)
+          return NameSpace::VarName;
+        else
+          return NameSpace::TcClsName;
+      },
+      info.node());
+}
+
 const char* queryWord(TestEnv::Query q) {
   switch (q) {
     case TestEnv::Query::Reify: return "reify";
@@ -208,13 +224,13 @@ void TestEnv::declareCons(const std::vector<Con>& cons, const Name& parent, cons
     Type body = *result;
     for (std::size_t i = fields.size(); i-- > 0;) body = arrow(fields[i], std::move(body));
     const Type type = quantified(over, context, std::move(body));
-    for (const Name& n : names) info_.insert_or_assign(n, Info(DataConI{n, type, parent}));
+    for (const Name& n : names)
+      space(NameSpace::DataName).insert_or_assign(n, Info(DataConI{n, type, parent}));
     for (const auto& [sel, fieldType] : selectors) {
       std::vector<TyVarBndrSpec> outer;
       if (!gadt && binders != nullptr) outer = specified(*binders);
-      info_.insert_or_assign(
-          sel, Info(VarI{sel, quantified(std::move(outer), {}, arrow(*result, fieldType)),
-                         std::nullopt}));
+      const Type selType = quantified(std::move(outer), {}, arrow(*result, fieldType));
+      space(NameSpace::VarName).insert_or_assign(sel, Info(VarI{sel, selType, std::nullopt}));
     }
   }
 }
@@ -224,12 +240,12 @@ void TestEnv::declare(const Dec& d) {
       [&](const auto& x) {
         using X = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<X, DataD> || std::is_same_v<X, TypeDataD>) {
-          info_.insert_or_assign(x.name, Info(TyConI{d}));
-          if (auto k = declaredKind(x.binders, x.kind)) kinds_.insert_or_assign(x.name, *k);
+          space(NameSpace::TcClsName).insert_or_assign(x.name, Info(TyConI{d}));
+          if (auto k = declaredKind(x.binders, x.kind)) declaredKinds_.insert_or_assign(x.name, *k);
           declareCons(x.cons, x.name, applied(x.name, x.binders), &x.binders);
         } else if constexpr (std::is_same_v<X, NewtypeD>) {
-          info_.insert_or_assign(x.name, Info(TyConI{d}));
-          if (auto k = declaredKind(x.binders, x.kind)) kinds_.insert_or_assign(x.name, *k);
+          space(NameSpace::TcClsName).insert_or_assign(x.name, Info(TyConI{d}));
+          if (auto k = declaredKind(x.binders, x.kind)) declaredKinds_.insert_or_assign(x.name, *k);
           declareCons({x.con}, x.name, applied(x.name, x.binders), &x.binders);
         } else if constexpr (std::is_same_v<X, DataInstD> || std::is_same_v<X, NewtypeInstD>) {
           const std::optional<Name> family = headName(x.head);
@@ -242,27 +258,31 @@ void TestEnv::declare(const Dec& d) {
             declareCons({x.con}, *family, x.head, bs);
         } else if constexpr (std::is_same_v<X, DataFamilyD>) {
           families_.insert_or_assign(x.name, d);
-          if (auto k = declaredKind(x.binders, x.kind)) kinds_.insert_or_assign(x.name, *k);
+          if (auto k = declaredKind(x.binders, x.kind)) declaredKinds_.insert_or_assign(x.name, *k);
         } else if constexpr (std::is_same_v<X, OpenTypeFamilyD> ||
                              std::is_same_v<X, ClosedTypeFamilyD>) {
           families_.insert_or_assign(x.head.name, d);
         } else if constexpr (std::is_same_v<X, TySynInstD>) {
           if (const auto family = headName(x.eqn.lhs)) instances_[*family].push_back(d);
         } else if constexpr (std::is_same_v<X, TySynD>) {
-          info_.insert_or_assign(x.name, Info(TyConI{d}));
+          space(NameSpace::TcClsName).insert_or_assign(x.name, Info(TyConI{d}));
         } else if constexpr (std::is_same_v<X, ClassD>) {
-          info_.insert_or_assign(x.name, Info(ClassI{d, {}}));
+          space(NameSpace::TcClsName).insert_or_assign(x.name, Info(ClassI{d, {}}));
           for (const Dec& m : x.decs)
             if (const auto* sig = m.template get_if<SigD>())
-              info_.insert_or_assign(sig->name, Info(ClassOpI{sig->name, sig->type, x.name}));
+              space(NameSpace::VarName)
+                  .insert_or_assign(sig->name, Info(ClassOpI{sig->name, sig->type, x.name}));
         } else if constexpr (std::is_same_v<X, SigD>) {
-          info_.insert_or_assign(x.name, Info(VarI{x.name, x.type, std::nullopt}));
+          space(NameSpace::VarName)
+              .insert_or_assign(x.name, Info(VarI{x.name, x.type, std::nullopt}));
         }
       },
       d.node());
 }
 
-void TestEnv::setInfo(const Name& n, Info info) { info_.insert_or_assign(n, std::move(info)); }
+void TestEnv::setInfo(const Name& n, Info info) {
+  space(spaceOf(info)).insert_or_assign(n, std::move(info));
+}
 void TestEnv::setKind(const Name& n, Type kindOrType) {
   kinds_.insert_or_assign(n, std::move(kindOrType));
 }
@@ -271,9 +291,35 @@ void TestEnv::failOn(Query query, const Name& n, std::string message) {
   failures_.insert_or_assign(std::pair(query, n), std::move(message));
 }
 
+std::map<Name, Info>& TestEnv::space(NameSpace s) { return info_[static_cast<std::size_t>(s)]; }
+
+const Info* TestEnv::registered(NameSpace s, const Name& key) const {
+  const auto& infos = info_[static_cast<std::size_t>(s)];
+  const auto i = infos.find(key);
+  return i == infos.end() ? nullptr : &i->second;
+}
+
+bool TestEnv::knows(NameSpace s, const Name& key) const {
+  if (registered(s, key) != nullptr) return true;
+  return s == NameSpace::TcClsName && (families_.count(key) != 0 || declaredKinds_.count(key) != 0);
+}
+
+std::optional<std::pair<NameSpace, Name>> TestEnv::resolve(const Name& n) const {
+  if (const auto* g = std::get_if<NameG>(&n.flavour)) {
+    if (knows(g->space, n)) return std::pair(g->space, n);
+    if (g->package == kPackage && g->module == kModule) {
+      Name plain{n.occ, NameS{}};
+      if (knows(g->space, plain)) return std::pair(g->space, std::move(plain));
+    }
+    return std::nullopt;
+  }
+  for (const NameSpace s : {NameSpace::TcClsName, NameSpace::DataName, NameSpace::VarName})
+    if (knows(s, n)) return std::pair(s, n);
+  return std::nullopt;
+}
+
 bool TestEnv::known(const Name& n) const {
-  return info_.count(n) != 0 || families_.count(n) != 0 || kinds_.count(n) != 0 ||
-         fixities_.count(n) != 0;
+  return resolve(n).has_value() || kinds_.count(n) != 0 || fixities_.count(n) != 0;
 }
 
 // ---- Queries ----------------------------------------------------------------------------------
@@ -286,27 +332,38 @@ void TestEnv::query(Query q, const char* what, const Name& n, const std::string&
 
 Info TestEnv::reify(const Name& n) {
   query(Query::Reify, queryWord(Query::Reify), n, nameText(n));
-  if (const auto f = families_.find(n); f != families_.end()) {
-    const auto i = instances_.find(n);
-    return FamilyI{f->second, i == instances_.end() ? std::vector<Dec>{} : i->second};
+  if (const auto r = resolve(n)) {
+    const auto& [s, key] = *r;
+    if (s == NameSpace::TcClsName) {
+      if (const auto f = families_.find(key); f != families_.end()) {
+        const auto i = instances_.find(key);
+        return FamilyI{f->second, i == instances_.end() ? std::vector<Dec>{} : i->second};
+      }
+    }
+    if (const Info* info = registered(s, key)) return *info;
   }
-  if (const auto i = info_.find(n); i != info_.end()) return i->second;
   fail(nameText(n) + " is not in scope at a reify");
 }
 
 Type TestEnv::reifyType(const Name& n) {
   query(Query::ReifyType, queryWord(Query::ReifyType), n, nameText(n));
   if (const auto k = kinds_.find(n); k != kinds_.end()) return k->second;
-  if (const auto i = info_.find(n); i != info_.end()) {
-    const Type* t = std::visit(
-        [](const auto& x) -> const Type* {
-          if constexpr (requires { x.type; })
-            return &x.type;
-          else
-            return nullptr;
-        },
-        i->second.node());
-    if (t != nullptr) return *t;
+  if (const auto r = resolve(n)) {
+    const auto& [s, key] = *r;
+    if (s == NameSpace::TcClsName) {
+      if (const auto k = declaredKinds_.find(key); k != declaredKinds_.end()) return k->second;
+    }
+    if (const Info* info = registered(s, key)) {
+      const Type* t = std::visit(
+          [](const auto& x) -> const Type* {
+            if constexpr (requires { x.type; })
+              return &x.type;
+            else
+              return nullptr;
+          },
+          info->node());
+      if (t != nullptr) return *t;
+    }
   }
   fail(nameText(n) + " has no kind or type at a reifyType");
 }

@@ -24,7 +24,10 @@ namespace sarkel {
 /// The description of the data constructor, or of the constructor with the record selector,
 /// within its type's description. The type is reified at once (its failures are immediate); the
 /// constructor is looked up when the result is forced, which raises the program error of
-/// lookupByConstructorName (lookupByRecordName) when there is none.
+/// lookupByConstructorName (lookupByRecordName) when there is none. A constructor (a selector) is
+/// looked up by the name reify reports for it, so a global name finds one that the reflection's
+/// declarations spell with a plain name. A plain name that names a type too stands for the type
+/// (reify's order), and the constructor of that name in it.
 [[nodiscard]] hs::Lazy<ConstructorInfo> reifyConstructor(hs::th::Q& q, const hs::th::Name& n);
 /// The description of the constructor with the record selector n, deferred like reifyConstructor.
 [[nodiscard]] hs::Lazy<ConstructorInfo> reifyRecord(hs::th::Q& q, const hs::th::Name& n);
