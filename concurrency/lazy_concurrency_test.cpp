@@ -87,6 +87,7 @@ thread_local bool ending = false;
 struct EndingChain {
   End how;
   std::int64_t depth;
+  bool inHandler = false;  // the thread demands the chain inside a handler of an exception it caught
   std::vector<hs::Lazy<std::int64_t>> cells;  // the outermost last
   std::vector<std::int64_t> left;             // the levels the ending thread left, in order
   std::atomic<bool> atBottom{false}, go{false};
@@ -103,7 +104,7 @@ struct EndingChain {
   };
 
   EndingChain(End h, std::int64_t d) : how(h), depth(d) {
-    left.reserve(static_cast<std::size_t>(depth) + 2);
+    left.reserve(static_cast<std::size_t>(depth) + 3);
     hs::Lazy<std::int64_t> acc = hs::delay([this] {
       const Level level{*this, depth};
       if (bottomRuns.fetch_add(1) == 0) {
@@ -131,8 +132,9 @@ struct EndingChain {
 };
 
 // A thread on a small stack demands the chain's outermost cell and ends at its bottom; returns
-// what the thread left with (its value or PTHREAD_CANCELED). With `waiter`, another thread
-// demands the cell while the first is inside it, and must get the value.
+// what the thread left with (its value or PTHREAD_CANCELED). The frame that demanded it logs -1
+// when left, and the exception the thread's handler holds, if any, -2. With `waiter`, another
+// thread demands the cell while the first is inside it, and must get the value.
 void* endInside(EndingChain& e, bool waiter, std::int64_t& waited) {
   const pthread_t th = testing_support::startThread(
       256 * 1024,
@@ -140,7 +142,15 @@ void* endInside(EndingChain& e, bool waiter, std::int64_t& waited) {
         auto& e = *static_cast<EndingChain*>(p);
         ending = true;
         const EndingChain::Level outside{e, -1};
-        (void)*e.cells.back();
+        if (!e.inHandler) {
+          (void)*e.cells.back();
+          return nullptr;
+        }
+        try {
+          throw EndingChain::Level{e, -2};
+        } catch (const EndingChain::Level&) {
+          (void)*e.cells.back();
+        }
         return nullptr;
       },
       &e);
@@ -158,29 +168,36 @@ void* endInside(EndingChain& e, bool waiter, std::int64_t& waited) {
   return result;
 }
 
-// A thread that ends inside a computation (pthread_exit, cancellation), at any depth of forcing:
-// the thread ends with its value, every computation's frames are left, innermost first, and every
-// cell it was evaluating is unevaluated again, so a later demand, or a thread that was waiting,
-// runs the computation again. (ThreadSanitizer refuses pthread_exit in a fiber other than the
-// thread's, and a deep forcing runs on stack segments, each one for it; cancellation it takes.)
+// A thread that ends inside a computation (pthread_exit, cancellation), at any depth of forcing,
+// inside a handler or not: the thread ends with its value, every computation's frames are left,
+// innermost first, and every cell it was evaluating is unevaluated again, so a later demand, or a
+// thread that was waiting, runs the computation again. (ThreadSanitizer refuses pthread_exit in a
+// fiber other than the thread's, and a deep forcing runs on stack segments, each one for it;
+// cancellation it takes.)
 TEST(LazyConcurrency, ThreadsEndInsideComputations) {
   struct Case {
     End how;
     std::int64_t depth;
     bool waiter;
+    bool inHandler = false;
   };
-  for (const Case& c : {Case{End::exit, 1, false}, Case{End::exit, kDepth / 4, false},
-                        Case{End::exit, kDepth / 4, true}, Case{End::cancel, 1, false},
-                        Case{End::cancel, kDepth / 4, false}, Case{End::cancel, kDepth / 4, true}}) {
+  for (const Case& c :
+       {Case{End::exit, 1, false}, Case{End::exit, kDepth / 4, false}, Case{End::exit, kDepth / 4, true},
+        Case{End::cancel, 1, false}, Case{End::cancel, kDepth / 4, false}, Case{End::cancel, kDepth / 4, true},
+        Case{End::exit, 1, false, true}, Case{End::exit, kDepth, false, true}, Case{End::cancel, 1, false, true},
+        Case{End::cancel, kDepth, true, true}}) {
     if (c.how == End::exit && testing_support::threadSanitizer) continue;
     SCOPED_TRACE(testing::Message() << (c.how == End::exit ? "exit" : "cancel") << " at " << c.depth
-                                    << (c.waiter ? ", waited on" : ""));
+                                    << (c.waiter ? ", waited on" : "") << (c.inHandler ? ", in a handler" : ""));
     EndingChain e(c.how, c.depth);
+    e.inHandler = c.inHandler;
     std::int64_t waited = -1;
     void* const result = endInside(e, c.waiter, waited);
     EXPECT_EQ(result, c.how == End::exit ? static_cast<void*>(&exitValue) : PTHREAD_CANCELED);
     std::vector<std::int64_t> expected;
-    for (std::int64_t n = c.depth; n >= -1; --n) expected.push_back(n);
+    for (std::int64_t n = c.depth; n >= 0; --n) expected.push_back(n);
+    if (c.inHandler) expected.push_back(-2);
+    expected.push_back(-1);
     EXPECT_EQ(e.left, expected);
     if (c.waiter) {
       EXPECT_EQ(waited, e.value());

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr std::int64_t kDepth = testing_support::fullDepth ? 200000 : 20000;
+// A walk a million levels deep, as the tests of the helper itself take.
+constexpr std::int64_t kDeepWalk = testing_support::fullDepth ? 1000000 : 200000;
 
 std::int64_t down(std::int64_t n) {
   if (n == 0) return 0;
@@ -168,24 +170,31 @@ struct Level {
   ~Level() { left->push_back(n); }
 };
 
+// How the thread walks: down levels that each pass the unwind on from a handler of their own, or,
+// inside a handler of an exception it caught, by hashing a value nested `depth` levels deep.
+enum class Walk { levels, hashInsideHandler };
+
 struct Ending {
   std::int64_t depth;
   End how;
-  std::vector<std::int64_t> left;
+  Walk walk = Walk::levels;
+  std::vector<std::int64_t> left{};
   std::atomic<bool> atBottom{false};
 };
 int exitValue;
 
+[[noreturn]] void endThread(Ending& e) {
+  if (e.how == End::exit) pthread_exit(&exitValue);
+  e.atBottom.store(true);
+  for (;;) {
+    pthread_testcancel();
+    usleep(100);
+  }
+}
+
 void downThenEnd(Ending& e, std::int64_t n) {
   const Level level{&e.left, n};
-  if (n == e.depth) {
-    if (e.how == End::exit) pthread_exit(&exitValue);
-    e.atBottom.store(true);
-    for (;;) {
-      pthread_testcancel();
-      usleep(100);
-    }
-  }
+  if (n == e.depth) endThread(e);
   try {
     hs::withStack([&] { downThenEnd(e, n + 1); });
   } catch (...) {
@@ -194,17 +203,45 @@ void downThenEnd(Ending& e, std::int64_t n) {
   }
 }
 
-// A thread on a small stack that goes down `depth` levels and ends there; returns what it left
-// with (its value or PTHREAD_CANCELED) and the order its levels were left in, the frame that
-// started the walk (-1) last.
+// A value whose hash goes down through `depth` levels, each logging when it is left, and ends the
+// thread at the innermost.
+struct Nest {
+  Ending* e;
+  std::int64_t n;
+};
+
+}  // namespace
+
+template <>
+struct hs::Hashable<Nest> {
+  static std::int64_t hashWithSalt(std::int64_t salt, const Nest& x) {
+    const Level level{&x.e->left, x.n};
+    if (x.n == x.e->depth) endThread(*x.e);
+    return hs::hashWithSalt(hs::saltedWordHash(salt, x.n), Nest{x.e, x.n + 1});
+  }
+};
+
+namespace {
+
+// A thread on a small stack that walks `depth` levels down and ends there; returns what it left
+// with (its value or PTHREAD_CANCELED) and the order its levels were left in: the exception its
+// handler holds (-2), if any, and the frame that started the walk (-1) last.
 void* endAtDepth(Ending& e) {
-  e.left.reserve(static_cast<std::size_t>(e.depth) + 2);
+  e.left.reserve(static_cast<std::size_t>(e.depth) + 3);
   const pthread_t th = testing_support::startThread(
       256 * 1024,
       [](void* p) -> void* {
         auto& e = *static_cast<Ending*>(p);
         const Level outside{&e.left, -1};
-        downThenEnd(e, 0);
+        if (e.walk == Walk::levels) {
+          downThenEnd(e, 0);
+          return nullptr;
+        }
+        try {
+          throw Level{&e.left, -2};
+        } catch (const Level&) {
+          (void)hs::hashWithSalt(1, Nest{&e, 0});
+        }
         return nullptr;
       },
       &e);
@@ -226,7 +263,7 @@ TEST(StackConcurrency, ThreadsEndAtAnyDepth) {
     if (how == End::exit && testing_support::threadSanitizer) continue;
     for (std::int64_t depth : {std::int64_t{10}, kDepth / 10, kDepth}) {
       SCOPED_TRACE(testing::Message() << (how == End::exit ? "exit" : "cancel") << " at " << depth);
-      Ending e{depth, how, {}};
+      Ending e{depth, how};
       void* const result = endAtDepth(e);
       EXPECT_EQ(result, how == End::exit ? static_cast<void*>(&exitValue) : PTHREAD_CANCELED);
       std::vector<std::int64_t> expected;
@@ -236,7 +273,7 @@ TEST(StackConcurrency, ThreadsEndAtAnyDepth) {
   }
   // The segments of ended walks are not kept: many more ends than a thread caches map no more.
   auto endDeep = [](End how) {
-    Ending e{kDepth, how, {}};
+    Ending e{kDepth, how};
     (void)endAtDepth(e);
   };
   const End second = testing_support::threadSanitizer ? End::cancel : End::exit;
@@ -245,6 +282,26 @@ TEST(StackConcurrency, ThreadsEndAtAnyDepth) {
   const std::size_t before = testing_support::mappedBytes();
   for (int round = 0; round < 8; ++round) endDeep(round % 2 == 0 ? End::cancel : second);
   EXPECT_LT(testing_support::mappedBytes(), before + 4 * hs::stackSegmentSize);
+}
+
+// The same inside a handler: a thread that caught an exception and, in its handler, hashes a
+// deeply nested value whose innermost hash ends the thread. Every level's destructor runs, then
+// the handled exception's, and the thread keeps its value. (ThreadSanitizer refuses pthread_exit
+// in a fiber other than the thread's, as above.)
+TEST(StackConcurrency, ThreadsEndAtAnyDepthInsideHandlers) {
+  for (End how : {End::exit, End::cancel}) {
+    if (how == End::exit && testing_support::threadSanitizer) continue;
+    for (std::int64_t depth : {std::int64_t{1000}, kDeepWalk}) {
+      SCOPED_TRACE(testing::Message() << (how == End::exit ? "exit" : "cancel") << " at " << depth);
+      Ending e{depth, how, Walk::hashInsideHandler};
+      void* const result = endAtDepth(e);
+      EXPECT_EQ(result, how == End::exit ? static_cast<void*>(&exitValue) : PTHREAD_CANCELED);
+      std::vector<std::int64_t> expected;
+      for (std::int64_t n = depth; n >= 0; --n) expected.push_back(n);
+      expected.insert(expected.end(), {-2, -1});
+      EXPECT_EQ(e.left, expected);
+    }
+  }
 }
 
 }  // namespace

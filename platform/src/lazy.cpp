@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "forced_unwind.hpp"
@@ -132,28 +133,55 @@ void releaseSlow(CellBase* c) noexcept {
 
 namespace {
 // Runs a claimed cell's computation; an exception it throws is the cell's answer, stored, unless it
-// is a failure of forcing itself or the thread's end, which pass. (A handler of
-// abi::__forced_unwind is bound to no object, which g++'s null check takes for a fault.)
-__attribute__((no_sanitize("null"))) void runClaimed(CellBase* c) {
+// is a failure of forcing itself or the thread's end, which pass.
+void runClaimed(CellBase* c) {
+#ifdef HS_FORCED_UNWIND
+  CaughtAside aside;
+#endif
   try {
+#ifdef HS_FORCED_UNWIND
+    // Once the thread's forced unwind has left the computation, the handler below may take it, and
+    // passes it on.
+    struct AsideWhenForced {
+      CaughtAside& aside;
+      bool returned = false;
+      ~AsideWhenForced() {
+        if (!returned && forcedUnwindPassing()) aside.setAside();
+      }
+    } asideWhenForced{aside};
+    callNotingUnwind([](void* p) { static_cast<CellBase*>(p)->run(); }, c);
+    asideWhenForced.returned = true;
+#else
     c->run();
+#endif
   } catch (const ForceOutOfMemory&) {
     throw;
   } catch (const ForceConflict&) {
     throw;
-#ifdef HS_FORCED_UNWIND
-  } catch (abi::__forced_unwind&) {
-    throw;
-#endif
   } catch (...) {
+#ifdef HS_FORCED_UNWIND
+    if (aside.active()) throw;
+#endif
     c->fail(std::current_exception());
   }
 }
+
+// Gives back every cell the forcing claimed, unrun, unless the forcing came to its end: whatever
+// cuts it short (a loop, a demand another coroutine holds up, memory running out, the thread's
+// end) passes through.
+struct UnclaimUnlessDone {
+  FrameStack& stack;
+  bool done = false;
+  ~UnclaimUnlessDone() {
+    if (!done) unclaimAll(stack);
+  }
+};
 
 void forceHere(CellBase* root) {
   Forcing self{{}, stackPointer(), nullptr, nullptr};
   const Joined joined{self};
   FrameStack& stack = self.frames;
+  UnclaimUnlessDone unclaim{stack};
   try {
     stack.push({root, false});
     while (!stack.empty()) {
@@ -191,16 +219,11 @@ void forceHere(CellBase* root) {
       stack.pop();
     }
   } catch (const ForceOutOfMemory&) {
-    unclaimAll(stack);
     throw;
   } catch (const std::bad_alloc&) {
-    unclaimAll(stack);
     throw ForceOutOfMemory();
-  } catch (...) {
-    // A loop, a demand another coroutine holds up, or the thread's end.
-    unclaimAll(stack);
-    throw;
   }
+  unclaim.done = true;
 }
 }  // namespace
 

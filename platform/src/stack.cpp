@@ -8,8 +8,11 @@
 #include <exception>
 #include <new>
 
-// A thread's forced unwind, which the segment's entry must let pass.
+// A thread's forced unwind, which the segment's entry must hand to its caller.
 #include "forced_unwind.hpp"
+#ifdef HS_FORCED_UNWIND
+#include <unwind.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HS_STACK_ASAN 1
@@ -286,6 +289,66 @@ void __pthread_register_cancel(__pthread_unwind_buf_t* buf);
 void __pthread_unregister_cancel(__pthread_unwind_buf_t* buf);
 [[noreturn]] void __pthread_unwind_next(__pthread_unwind_buf_t* buf);
 }
+
+namespace hs::detail {
+namespace {
+// Whether the last unwind to pass a call of callNotingUnwind on this thread was its forced unwind.
+[[gnu::tls_model("initial-exec")]] constinit thread_local bool forcedUnwind = false;
+}  // namespace
+
+bool forcedUnwindPassing() noexcept {
+  const bool forced = forcedUnwind;
+  forcedUnwind = false;
+  return forced;
+}
+}  // namespace hs::detail
+
+#if defined(__x86_64__)
+// The personality routine of hs_call_noting_unwind's frame: it notes the kind of each unwind that
+// passes, and has nothing to run there.
+extern "C" [[gnu::visibility("hidden")]] _Unwind_Reason_Code hs_note_unwind(int, _Unwind_Action actions,
+                                                                           _Unwind_Exception_Class,
+                                                                           _Unwind_Exception*, _Unwind_Context*) {
+  if ((actions & _UA_CLEANUP_PHASE) != 0) hs::detail::forcedUnwind = (actions & _UA_FORCE_UNWIND) != 0;
+  return _URC_CONTINUE_UNWIND;
+}
+
+// hs::detail::callNotingUnwind(fn, arg): fn(arg), in a frame that hs_note_unwind watches.
+asm(R"(
+  .text
+  .p2align 4
+  .globl hs_call_noting_unwind
+  .hidden hs_call_noting_unwind
+  .type hs_call_noting_unwind, @function
+hs_call_noting_unwind:
+  .cfi_startproc
+  .cfi_personality 0x1b, hs_note_unwind
+  endbr64
+  pushq %rbp
+  .cfi_def_cfa_offset 16
+  .cfi_offset %rbp, -16
+  movq %rsp, %rbp
+  .cfi_def_cfa_register %rbp
+  movq %rdi, %rax
+  movq %rsi, %rdi
+  callq *%rax
+  popq %rbp
+  .cfi_def_cfa %rsp, 8
+  ret
+  .cfi_endproc
+  .size hs_call_noting_unwind, .-hs_call_noting_unwind
+)");
+#else
+void hs::detail::callNotingUnwind(void (*fn)(void*), void* arg) {
+  try {
+    fn(arg);
+  } catch (...) {
+    // A handler of the forced unwind holds no C++ exception.
+    forcedUnwind = !std::current_exception();
+    throw;
+  }
+}
+#endif
 #endif
 
 namespace hs::detail {
@@ -343,13 +406,17 @@ void endUse([[maybe_unused]] const Call& c) noexcept {
 }
 
 // Leaves the segment once the thread's forced unwind has come up to the entry, every frame above
-// it on the segment unwound. The unwind must not go on across the switch: it would skip the
-// caller's notes of it (the segment in use, the sanitizers' fibers), and a makecontext stack has
-// no frame below its entry. The caller takes it up again.
+// it on the segment unwound, before the entry's handler could take it. The unwind must not go on
+// across the switch: it would skip the caller's notes of it (the segment in use, the sanitizers'
+// fibers), and a makecontext stack has no frame below its entry. The caller takes it up again.
 struct LeaveWhenForced {
   Call& c;
+  bool returned = false;
   ~LeaveWhenForced() {
-    if (c.forced) leave(c);
+    if (!returned && forcedUnwindPassing()) {
+      c.forced = true;
+      leave(c);
+    }
   }
 };
 
@@ -364,30 +431,23 @@ struct LeaveWhenForced {
 }
 #endif
 
-// Runs on the segment. (A handler of abi::__forced_unwind is bound to no object, which g++'s null
-// check takes for a fault.)
-__attribute__((no_sanitize("null"))) void enter(void* p, void* back) {
+// Runs on the segment.
+void enter(void* p, void* back) {
   Call& c = *static_cast<Call*>(p);
   c.back = back;
 #ifdef HS_STACK_ASAN
   __sanitizer_finish_switch_fiber(nullptr, &c.callerBottom, &c.callerSize);
 #endif
-  {
+  try {
 #ifdef HS_FORCED_UNWIND
-    const LeaveWhenForced leaveWhenForced{c};
+    LeaveWhenForced leaveWhenForced{c};
+    callNotingUnwind(c.fn, c.ctx);
+    leaveWhenForced.returned = true;
+#else
+    c.fn(c.ctx);
 #endif
-    try {
-      c.fn(c.ctx);
-#ifdef HS_FORCED_UNWIND
-    } catch (abi::__forced_unwind&) {
-      // glibc aborts the process when a forced unwind ends in a handler: it goes on, to the
-      // entry's cleanup above.
-      c.forced = true;
-      throw;
-#endif
-    } catch (...) {
-      c.error = std::current_exception();
-    }
+  } catch (...) {
+    c.error = std::current_exception();
   }
   endUse(c);
 }
