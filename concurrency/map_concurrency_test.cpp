@@ -1,14 +1,61 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <barrier>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/stacks.hpp"
 #include "vantrel/map/internal/debug.hpp"
 #include "vantrel/map/lazy.hpp"
+
+namespace {
+
+using testing_support::ThreadEnd;
+
+// A key whose code (hash, ==, copy) ends the thread it runs on at the `endAfter`-th call there;
+// `live` counts its objects, so a test sees one a thread's end left behind. Its hash is its id's
+// last two digits: 103 collides with 3.
+thread_local int endAfter = 0;  // 0: never
+thread_local ThreadEnd endHow = ThreadEnd::exit;
+int exitValue;
+
+void keyCode() {
+  if (endAfter > 0 && --endAfter == 0) testing_support::endThisThread(endHow, &exitValue);
+}
+
+struct EndingKey {
+  std::int64_t id;
+  static inline std::atomic<std::int64_t> live{0};
+  EndingKey(std::int64_t i) : id(i) { ++live; }  // NOLINT: implicit, as an integer key reads
+  EndingKey(const EndingKey& o) : id(o.id) {
+    keyCode();
+    ++live;
+  }
+  EndingKey& operator=(const EndingKey&) = default;
+  ~EndingKey() { --live; }
+  friend bool operator==(const EndingKey& a, const EndingKey& b) {
+    keyCode();
+    return a.id == b.id;
+  }
+};
+
+}  // namespace
+
+template <>
+struct hs::Hashable<EndingKey> {
+  static std::int64_t hash(const EndingKey& k) {
+    keyCode();
+    return k.id % 100;
+  }
+  static std::int64_t hashWithSalt(std::int64_t salt, const EndingKey& k) {
+    return hs::saltedWordHash(salt, static_cast<std::uint64_t>(hash(k)));
+  }
+};
 
 namespace {
 
@@ -110,6 +157,58 @@ TEST(MapConcurrency, MapsGivenUpChangeInPlaceOnlyWhereNothingElseHoldsThem) {
   EXPECT_EQ(L::size(shared), 2000);
   for (std::int64_t i = 0; i < 2000; ++i) ASSERT_EQ(*L::at(shared, i), i);
   EXPECT_TRUE(vantrel::internal::debug::valid(shared).isValid());
+}
+
+// A thread that ends (pthread_exit, cancellation) inside a key's code an operation runs (hash,
+// ==, copy), inside a handler of an exception it caught or not, ends with its value, its frames
+// left in order, and the operation's inputs as its failure leaves them: the map intact, a value
+// handed over given back, no key left behind. Each operation is cut at each call of the key's
+// code in turn, until it completes.
+TEST(MapConcurrency, ThreadsEndInsideAKeysCode) {
+  using EMap = vantrel::HashMap<EndingKey, std::string>;
+  const std::string text(48, 'v');
+  struct State {
+    EMap m;
+    std::string v;
+  };
+  struct Op {
+    const char* name;
+    std::function<void(State&)> run;
+  };
+  const Op ops[] = {
+      {"insert over a key into a map kept", [](State& s) { (void)L::insert(EndingKey(3), std::move(s.v), s.m); }},
+      {"insert beside a colliding key into a map given up",
+       [](State& s) { s.m = L::insert(EndingKey(103), std::move(s.v), std::move(s.m)); }},
+      {"singleton", [](State& s) { (void)L::singleton<EndingKey, std::string>(EndingKey(7), std::move(s.v)); }},
+  };
+  for (const Op& op : ops) {
+    for (ThreadEnd how : {ThreadEnd::exit, ThreadEnd::cancel}) {
+      for (bool inHandler : {false, true}) {
+        for (int n = 1;; ++n) {
+          SCOPED_TRACE(testing::Message() << op.name << (how == ThreadEnd::exit ? ", exit" : ", cancel")
+                                          << (inHandler ? " in a handler" : "") << " at call " << n);
+          State s;
+          for (std::int64_t i = 0; i < 10; ++i) s.m = L::insert(EndingKey(i), std::to_string(i), std::move(s.m));
+          s.v = text;
+          const std::int64_t live = EndingKey::live;
+          const testing_support::ThreadEnded ended = testing_support::runMayEnd(inHandler, [&] {
+            endHow = how;
+            endAfter = n;
+            op.run(s);
+            endAfter = 0;
+          });
+          if (ended.value == nullptr) break;
+          EXPECT_EQ(ended.value, how == ThreadEnd::exit ? static_cast<void*>(&exitValue) : PTHREAD_CANCELED);
+          EXPECT_EQ(ended.left, (inHandler ? std::vector<int>{2, 1} : std::vector<int>{1}));
+          EXPECT_EQ(s.v, text);
+          EXPECT_EQ(EndingKey::live, live);
+          ASSERT_EQ(L::size(s.m), 10);
+          for (std::int64_t i = 0; i < 10; ++i) ASSERT_EQ(*L::at(s.m, EndingKey(i)), std::to_string(i));
+          ASSERT_TRUE(vantrel::internal::debug::valid(s.m).isValid());
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

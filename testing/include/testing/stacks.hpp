@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,6 +70,59 @@ inline pthread_t startThread(std::size_t bytes, void* (*fn)(void*), void* arg) {
   pthread_attr_destroy(&attr);
   if (rc != 0) throw std::runtime_error("pthread_create failed");
   return th;
+}
+
+// How a thread ends early: pthread_exit, or a cancellation it asks of itself.
+enum class ThreadEnd { exit, cancel };
+
+// Ends the calling thread with `value` (pthread_exit), or cancels it at once.
+[[noreturn]] inline void endThisThread(ThreadEnd how, void* value) {
+  if (how == ThreadEnd::exit) pthread_exit(value);
+  pthread_cancel(pthread_self());
+  for (;;) pthread_testcancel();
+}
+
+// What a thread run by runMayEnd ended with (nullptr when fn returned), and the order its own
+// frames were left in: the exception it had caught (2), if any, then its outermost frame (1).
+struct ThreadEnded {
+  void* value;
+  std::vector<int> left;
+};
+
+// fn() on a new thread, inside a handler of an exception the thread caught when `inHandler`; fn
+// may end the thread.
+inline ThreadEnded runMayEnd(bool inHandler, const std::function<void()>& fn) {
+  struct Job {
+    bool inHandler;
+    const std::function<void()>* fn;
+    std::vector<int> left;
+  } job{inHandler, &fn, {}};
+  job.left.reserve(2);
+  struct Leaving {
+    Job* job;
+    int n;
+    ~Leaving() { job->left.push_back(n); }
+  };
+  const pthread_t th = startThread(
+      256 * 1024,
+      [](void* p) -> void* {
+        auto& j = *static_cast<Job*>(p);
+        const Leaving outermost{&j, 1};
+        if (!j.inHandler) {
+          (*j.fn)();
+          return nullptr;
+        }
+        try {
+          throw Leaving{&j, 2};
+        } catch (const Leaving&) {
+          (*j.fn)();
+        }
+        return nullptr;
+      },
+      &job);
+  void* value = nullptr;
+  pthread_join(th, &value);
+  return {value, std::move(job.left)};
 }
 
 // f() on a new thread whose stack is `bytes` long; waits for it.

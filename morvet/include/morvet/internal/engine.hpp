@@ -95,18 +95,14 @@ template <class F, class A, class S, class Alg, class Expand, class Leaf>
         layer = &owned.back();
       }
       const std::size_t k0 = kids.size();
-      try {
-        (void)hs::fmap(
-            [&kids](const S& c) {
-              kids.push_back(&c);
-              return hs::unit;
-            },
-            *layer);
-      } catch (...) {
-        kids.resize(k0);
-        if constexpr (!byReference) owned.pop_back();
-        throw;
-      }
+      // Whatever the mapping throws, or the thread's end, leaves the whole fold: the stacks go
+      // with it, and nothing needs putting back.
+      (void)hs::fmap(
+          [&kids](const S& c) {
+            kids.push_back(&c);
+            return hs::unit;
+          },
+          *layer);
       frames.push_back(Frame{layer, k0, k0, kids.size(), results.size()});
     };
 

@@ -633,11 +633,12 @@ template <class K, class V>
 /// @}
 // The insert of a value v the caller hands over into a cell of its own: v moves into a new cell
 // before the walk (a failed allocation leaves it as it was), the walk stores that cell, and when
-// anything after throws, nothing but this function holds the cell again and v is moved back.
+// anything after throws, or the thread ends, nothing but this function holds the cell again and v
+// is moved back.
 template <Walk W, bool TakeKey, class K, class V, class KA>
 HashMap<K, V> insertHandedOver(KeyHash h, KA& k, V& v, HashMap<K, V>&& m) {
   const hs::Lazy<V> cell(std::move(v));
-  try {
+  return internal::storeOrGiveBack(cell, v, [&]() -> HashMap<K, V> {
     if constexpr (TakeKey && !std::is_const_v<KA>) {
       TakingReplacePolicy<K, V> p{{h, k, cell}, k};
       if constexpr (W == Walk::Owned) return internal::insertGivenUp<K, V>(h, k, std::move(m), p);
@@ -647,10 +648,7 @@ HashMap<K, V> insertHandedOver(KeyHash h, KA& k, V& v, HashMap<K, V>&& m) {
       if constexpr (W == Walk::Owned) return internal::insertGivenUp<K, V>(h, k, std::move(m), p);
       return internal::insertWalk<W>(h, k, 0, m, p);
     }
-  } catch (...) {
-    if (V* x = hs::detail::cellOf(cell)->soleValue()) v = std::move(*x);
-    throw;
-  }
+  });
 }
 
 /// \addtogroup vantrel_map_lazy

@@ -483,9 +483,11 @@ Branch<K, V>* allocateBranch(Kind kind, std::uint64_t word, std::uint32_t data,
   return static_cast<B*>(b);
 }
 
+template <class K, class V>
+void destroyRecords(Rec<K, V>* r, std::uint32_t n, std::uint32_t bits, std::uint32_t boxed) noexcept;
 // Copies of n records, counting up their boxed cells (chunk bits `bits`, lowest first, give each
-// record's place in the boxed bitmap). A key's copy may throw: the records made so far are
-// destroyed again.
+// record's place in the boxed bitmap). A key's copy may throw, or end the thread: the records
+// made so far are destroyed again (by a destructor, which runs on either way).
 template <class K, class V>
 void copyRecords(Rec<K, V>* dst, const Rec<K, V>* src, std::uint32_t n, std::uint32_t bits,
                  std::uint32_t boxed) {
@@ -499,23 +501,18 @@ void copyRecords(Rec<K, V>* dst, const Rec<K, V>* src, std::uint32_t n, std::uin
       }
     }
   } else {
-    std::uint32_t i = 0;
-    try {
-      std::uint32_t rest = bits;
-      for (; i < n; ++i, rest &= rest - 1) {
-        ::new (static_cast<void*>(dst + i)) Rec<K, V>(src[i]);
-        if constexpr (slotKind<V> == SlotKind::Plain)
-          if ((boxed & rest & (~rest + 1)) != 0) hs::detail::retain(src[i].slot.cell);
-      }
-    } catch (...) {
-      std::uint32_t rest = bits;
-      for (std::uint32_t j = 0; j < i; ++j, rest &= rest - 1) {
-        if constexpr (slotKind<V> == SlotKind::Plain)
-          if ((boxed & rest & (~rest + 1)) != 0) hs::detail::release(dst[j].slot.cell);
-        dst[j].~Rec();
-      }
-      throw;
+    struct Made {
+      Rec<K, V>* dst;
+      std::uint32_t n, bits, boxed;
+      // Inline, so that the count stays where the loop keeps it.
+      [[gnu::always_inline]] ~Made() { internal::destroyRecords<K, V>(dst, n, bits, boxed); }
+    } made{dst, 0, bits, boxed};
+    for (std::uint32_t rest = bits; made.n < n; ++made.n, rest &= rest - 1) {
+      ::new (static_cast<void*>(dst + made.n)) Rec<K, V>(src[made.n]);
+      if constexpr (slotKind<V> == SlotKind::Plain)
+        if ((boxed & rest & (~rest + 1)) != 0) hs::detail::retain(src[made.n].slot.cell);
     }
+    made.n = 0;  // all kept
   }
 }
 // Destroys n records, counting down their boxed cells.
@@ -1510,6 +1507,25 @@ template <class V, class X>
 inline constexpr bool givesBack = !std::is_lvalue_reference_v<X> && std::is_same_v<X, V> &&
                                   slotKind<V> == SlotKind::Cell &&
                                   std::is_nothrow_move_assignable_v<V>;
+// store(), a step that stores `cell`, into which such a value moved from v: unless it returns,
+// nothing but the caller holds the cell again, and the value moves back to v. A destructor gives
+// it back, not a handler, so that it runs too when the thread ends inside the step (pthread_exit,
+// cancellation), inside a handler of the caller's or not.
+template <class V, class F>
+auto storeOrGiveBack(const hs::Lazy<V>& cell, V& v, F&& store) {
+  struct GiveBack {
+    const hs::Lazy<V>& cell;
+    V& v;
+    bool stored = false;
+    [[gnu::always_inline]] ~GiveBack() {
+      if (stored) return;
+      if (V* x = hs::detail::cellOf(cell)->soleValue()) v = std::move(*x);
+    }
+  } giveBack{cell, v};
+  auto r = store();
+  giveBack.stored = true;
+  return r;
+}
 
 /// \addtogroup vantrel_map_lazy
 /// @{
@@ -1533,12 +1549,7 @@ template <class K, class V, class U>
   hs::Lazy<V> cell = internal::handleOfValue<V>(std::forward<U>(v));
   if constexpr (givesBack<V, U>) {
     // A value handed over goes back to its caller when the key's copy fails.
-    try {
-      return internal::leafObject<K, V>(h, k, std::move(cell));
-    } catch (...) {
-      if (V* x = hs::detail::cellOf(cell)->soleValue()) v = std::move(*x);
-      throw;
-    }
+    return internal::storeOrGiveBack(cell, v, [&] { return internal::leafObject<K, V>(h, k, std::move(cell)); });
   } else {
     return internal::leafObject<K, V>(h, k, std::move(cell));
   }
