@@ -206,12 +206,14 @@ def check(out_dir, root):
 
     def check_moved(e, qualified):
         scope, _, name = qualified.rpartition("::")
+        if not name.startswith("operator"):
+            name = name.split("<")[0]  # a specialisation: its template
         loc = e.find("location")
         declared_in = loc.get("file", "") if loc is not None else ""
         if scope in public and INTERNAL_HEADER.search(os.path.dirname(declared_in) + "/"):
-            if (public[scope], name.split("<")[0]) not in exported:
+            if (public[scope], name) not in exported:
                 report(e, qualified, "shown in %s, which does not export it (using %s::%s;)"
-                       % (scope, public[scope][len("vantrel::"):], name.split("<")[0]))
+                       % (scope, public[scope][len("vantrel::"):], name))
 
     def prose(e, name, page=None):
         said = text(e.find("briefdescription")) + " " + text(e.find("detaileddescription"))
