@@ -16,7 +16,7 @@
 // Every other counter gets a line of its own under the time, compared the same way: one named
 // "<what>_bytes_per_<unit>" is a number of bytes ("heap per entry", in B, KiB or MiB), one named
 // "<what>_per_<unit>" a plain number. A row's label (benchmark::State::SetLabel) is a note on its
-// ratio, printed once under the last line of its operation. Rows named otherwise, and rows that
+// ratio, printed under the last line of its operation. Rows named otherwise, and rows that
 // failed, are listed under their table.
 #include <algorithm>
 #include <cctype>
@@ -490,7 +490,8 @@ void printSection(const Section& sec, const Results& res) {
   }
   Table table(std::move(heading), std::move(leftAligned));
 
-  // Each note is printed once, under the last group of rows that carries it.
+  // A note is printed under the last line of its operation (its arguments' groups follow each
+  // other).
   auto noteOf = [&](const std::pair<std::string, std::string>& g) {
     for (const Row& r : res.rows)
       if (r.op == g.first && r.args == g.second && !r.note.empty()) return r.note;
@@ -557,10 +558,9 @@ void printSection(const Section& sec, const Results& res) {
         line(lead("", "", nameOf(*x).text), &c);
       }
     }
-    if (!notes[gi].empty() &&
-        std::find(notes.begin() + static_cast<std::ptrdiff_t>(gi) + 1, notes.end(), notes[gi]) ==
-            notes.end())
-      table.note(notes[gi]);
+    const bool lastOfOp = gi + 1 == groups.size() || groups[gi + 1].first != op ||
+                          notes[gi + 1] != notes[gi];
+    if (!notes[gi].empty() && lastOfOp) table.note(notes[gi]);
   }
   table.print();
   for (const std::string& u : res.unnamed)
