@@ -39,6 +39,8 @@ void BuildBoth(benchmark::State& state) {
   for (auto _ : state)
     for (Int i = 0; i < batch; ++i) benchmark::DoNotOptimize(II(i, i + 1));
   state.SetItemsProcessed(state.iterations() * batch);
+  state.SetLabel("an Ambrel is a shared, counted heap cell whose fields are cells; the variant "
+                 "holds two numbers in place");
 }
 void BuildBothVariant(benchmark::State& state) {
   for (auto _ : state)
@@ -58,6 +60,8 @@ void MapAndForce(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * batch);
+  state.SetLabel("fmap makes a new shared cell with the mapped field deferred, then forced; the "
+                 "variant maps in place");
 }
 void MapAndForceVariant(benchmark::State& state) {
   const auto vs = plainValues();

@@ -1,8 +1,10 @@
 // The map's single-key and whole-map work against std::unordered_map in the same process: random
 // int64 keys (identity hash), shuffled probes, 10^5 and 10^6 entries, and string keys with each
 // side's default hash. Every row reports `ns_per_entry` (per entry of one input map) and, for the
-// builds, `heap_per_entry`: the heap bytes the result holds, as the allocator spends them (every
-// live block counted with its chunk header).
+// builds, `heap_bytes_per_entry`: the heap bytes the result holds, as the allocator spends them
+// (every live block counted with its chunk header). The `KeepVersions` rows keep every version of
+// a map through a run of edits: per edit, and the bytes each version adds. A row's label is the
+// summary's note on its ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,7 +82,7 @@ void timeBuild(benchmark::State& state, std::size_t n, Build build, bool countHe
     state.ResumeTiming();
   }
   perEntry(state, n);
-  if (countHeld) state.counters["heap_per_entry"] = heapOf(build, n);
+  if (countHeld) state.counters["heap_bytes_per_entry"] = heapOf(build, n);
 }
 
 // The keys (salt 1: n keys the maps do not hold) in another order than they were made in, as
@@ -310,6 +312,8 @@ void BM_SetInsertPresent_Trie(benchmark::State& state) {
   const auto s = VS::fromList(keys<std::int64_t>(n));
   const auto& probes = shuffled<std::int64_t>(n);
   timeEach(state, probes, [&](std::int64_t k) { return VS::insert(k, s); });
+  state.SetLabel("the insert walks the path ready to copy it and finds at the leaf that nothing "
+                 "changes; a lookup only reads it");
 }
 void BM_SetInsertPresent_Std(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -363,10 +367,15 @@ void timeEqual(benchmark::State& state, const C& a, const C& b, std::size_t n) {
   perEntry(state, n);
 }
 // Two equal maps, built from the keys in two different orders.
+// The note on the equality rows.
+constexpr const char* equalNote =
+    "equal tries have one shape whatever the order of inserts: == compares node by node, std looks "
+    "every key up";
 template <class K>
 void BM_EqualOtherOrder_Trie(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   timeEqual(state, trie<K>(n), L::fromList(pairsOf(shuffled<K>(n))), n);
+  state.SetLabel(equalNote);
 }
 template <class K>
 void BM_EqualOtherOrder_Std(benchmark::State& state) {
@@ -379,6 +388,7 @@ void BM_EqualOtherOrder_Std(benchmark::State& state) {
 void BM_SetEqualOtherOrder_Trie(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   timeEqual(state, VS::fromList(keys<std::int64_t>(n)), VS::fromList(shuffled<std::int64_t>(n)), n);
+  state.SetLabel(equalNote);
 }
 void BM_SetEqualOtherOrder_Std(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -415,10 +425,14 @@ void timeWhole(benchmark::State& state, const M& a, const M& b, Op op) {
   timeBuild(state, static_cast<std::size_t>(state.range(0)), [&] { return op(a, b); }, false);
 }
 
+// The note on the rows of two maps' work: in a large map each std lookup misses the cache.
+constexpr const char* wholeNote =
+    "the trie walks both maps side by side in hash order; std looks each key of one up in the other";
 template <class K>
 void BM_Difference_Trie(benchmark::State& state) {
   const auto& p = halfShared<K>(static_cast<std::size_t>(state.range(0)));
   timeWhole<K>(state, p.a, p.b, [](const Trie<K>& a, const Trie<K>& b) { return L::difference(a, b); });
+  state.SetLabel(wholeNote);
 }
 template <class K>
 void BM_Difference_Std(benchmark::State& state) {
@@ -449,6 +463,7 @@ void BM_Intersection_Trie(benchmark::State& state) {
   const auto& p = halfShared<K>(static_cast<std::size_t>(state.range(0)));
   timeWhole<K>(state, p.a, p.b,
                [](const Trie<K>& a, const Trie<K>& b) { return L::intersection(a, b); });
+  state.SetLabel(wholeNote);
 }
 template <class K>
 void BM_Intersection_Std(benchmark::State& state) {
@@ -458,6 +473,62 @@ void BM_Intersection_Std(benchmark::State& state) {
     for (const auto& e : a)
       if (b.find(e.first) != b.end()) r.insert(e);
     return r;
+  });
+}
+
+// ---- Every version kept ----------------------------------------------------------------------
+
+// What persistent maps are for: a run of edits (inserts of new keys) to a map of n entries, every
+// version kept. The trie's versions share all but the path each edit copies; std::unordered_map
+// needs a copy of the whole map per version. Times are per edit, bytes per version kept (beyond
+// the first map, which both sides share with the other rows).
+constexpr std::size_t versionEdits = 100;
+constexpr const char* versionsNote =
+    "each version of the trie copies one path and shares the rest; std copies the whole map";
+
+template <class Versions>
+void timeVersions(benchmark::State& state, Versions versions) {
+  for (auto _ : state) {
+    auto kept = versions();
+    benchmark::DoNotOptimize(kept);
+    state.PauseTiming();
+    kept = {};
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_edit"] = benchmark::Counter(
+      static_cast<double>(versionEdits),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["heap_bytes_per_version"] = heapOf(versions, versionEdits);
+}
+template <class K>
+void BM_KeepVersions_Trie(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto& first = trie<K>(n);
+  const auto& fresh = keys<K>(versionEdits, 1);
+  timeVersions(state, [&] {
+    std::vector<Trie<K>> kept;
+    kept.reserve(versionEdits);
+    const Trie<K>* last = &first;
+    for (const K& k : fresh) last = &kept.emplace_back(L::insert(k, valueOf(k), *last));
+    return kept;
+  });
+  state.SetLabel(versionsNote);
+}
+template <class K>
+void BM_KeepVersions_Std(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto& first = stdMap<K>(n);
+  const auto& fresh = keys<K>(versionEdits, 1);
+  timeVersions(state, [&] {
+    std::vector<Std<K>> kept;
+    kept.reserve(versionEdits);
+    const Std<K>* last = &first;
+    for (const K& k : fresh) {
+      Std<K>& next = kept.emplace_back(*last);
+      next.emplace(k, valueOf(k));
+      last = &next;
+    }
+    return kept;
   });
 }
 
@@ -508,6 +579,12 @@ ROW(BM_SetInsertPresent_Trie, std::int64_t, "SetInsertPresent", "vantrel")
 ROW(BM_SetInsertPresent_Std, std::int64_t, "SetInsertPresent", "std")
 ROW(BM_SetEqualOtherOrder_Trie, std::int64_t, "SetEqualOtherOrder", "vantrel")
 ROW(BM_SetEqualOtherOrder_Std, std::int64_t, "SetEqualOtherOrder", "std")
+BENCHMARK(BM_KeepVersions_Trie<std::int64_t>)
+    ->Name(rowName<std::int64_t>("KeepVersions", "vantrel"))
+    ->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeepVersions_Std<std::int64_t>)
+    ->Name(rowName<std::int64_t>("KeepVersions", "std"))
+    ->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 PAIR(LookupHit, std::string)
 ROW(BM_LookupCellHit_Trie<std::string>, std::string, "LookupHit", "vantrel(lookupCell)")
 PAIR(Hash, std::string)

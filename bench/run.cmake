@@ -1,6 +1,7 @@
-# The main job's benchmarks: runs each of PROGRAMS (paths separated by '|') with ARGS, its console
-# rows going to RESULTS/<program>.txt and its JSON rows to RESULTS/<program>.json, then prints the
-# report of SUMMARY over SECTIONS ('|'-separated triples: title, library, program name).
+# The main job after its build: runs TOUR under a heading, then each of PROGRAMS (paths separated
+# by '|') with ARGS, its console rows going to RESULTS/<program>.txt and its JSON rows to
+# RESULTS/<program>.json, then prints the report of SUMMARY over SECTIONS ('|'-separated
+# quadruples: title, library, what the rows' arguments count ("-" for none), program name).
 cmake_minimum_required(VERSION 3.25)
 
 function(say text)
@@ -10,6 +11,13 @@ endfunction()
 string(REPLACE "|" ";" programs "${PROGRAMS}")
 string(REPLACE "|" ";" sections "${SECTIONS}")
 file(MAKE_DIRECTORY "${RESULTS}")
+
+say("")
+say("==== The tour: each library at work (examples/tour.cpp and examples/tour_*.cpp) ====")
+execute_process(COMMAND "${TOUR}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the tour failed (${rc})")
+endif()
 
 say("")
 say("==== Benchmarks: each program's rows go to ${RESULTS}/<program>.txt and .json ====")
@@ -35,11 +43,13 @@ list(LENGTH sections n)
 while(i LESS n)
   math(EXPR j "${i} + 1")
   math(EXPR k "${i} + 2")
+  math(EXPR l "${i} + 3")
   list(GET sections ${i} title)
   list(GET sections ${j} library)
-  list(GET sections ${k} name)
-  list(APPEND arguments "${title}" "${library}" "${RESULTS}/${name}.json")
-  math(EXPR i "${i} + 3")
+  list(GET sections ${k} counted)
+  list(GET sections ${l} name)
+  list(APPEND arguments "${title}" "${library}" "${counted}" "${RESULTS}/${name}.json")
+  math(EXPR i "${i} + 4")
 endwhile()
 execute_process(COMMAND "${SUMMARY}" ${arguments} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -1,18 +1,23 @@
 // The main job's closing report: per library, each operation's time beside its peers' and the
 // ratio, read from the JSON files the benchmark programs write (--benchmark_out).
 //
-//   bench_summary TITLE LIBRARY FILE [TITLE LIBRARY FILE]...
+//   bench_summary TITLE LIBRARY ARGUMENTS FILE [TITLE LIBRARY ARGUMENTS FILE]...
 //
 // Rows pair by their names, "<operation>/<implementation>[/<arguments>]": rows of one operation
 // and arguments are compared. An implementation whose name starts with LIBRARY is the library's
 // own (what follows the name, e.g. "vantrel(moved)", is shown as a variant of the operation);
-// every other one is a peer, with a column of its own. A row's time is, in this order of choice:
+// every other one is a peer, with a column of its own. ARGUMENTS heads the arguments' column
+// (what they count, "entries"; "-" where the rows have none). A row's time is, in this order of
+// choice:
 //   - a counter named "ns_per_<unit>": the time per <unit> (an inverted rate counter, which
 //     Google Benchmark reports in seconds);
 //   - items_per_second: the time per item;
 //   - the CPU time of one iteration.
-// Every other counter (heap bytes per entry, ...) gets a line of its own under the time, compared
-// the same way. Rows named otherwise, and rows that failed, are listed under their table.
+// Every other counter gets a line of its own under the time, compared the same way: one named
+// "<what>_bytes_per_<unit>" is a number of bytes ("heap per entry", in B, KiB or MiB), one named
+// "<what>_per_<unit>" a plain number. A row's label (benchmark::State::SetLabel) is a note on its
+// ratio, printed under the last line of its operation. Rows named otherwise, and rows that
+// failed, are listed under their table.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -208,6 +213,7 @@ struct Measure {
 struct Row {
   std::string op, impl, args;
   std::vector<Measure> measures;  // the time first
+  std::string note;               // the row's label
 };
 
 // Fields of a benchmark entry that are not counters.
@@ -266,7 +272,7 @@ std::optional<Row> parseName(const std::string& name) {
   bool letter = false;
   for (char c : parts[1]) letter = letter || std::isalpha(static_cast<unsigned char>(c)) != 0;
   if (!letter) return std::nullopt;
-  Row r{parts[0], parts[1], "", {}};
+  Row r{parts[0], parts[1], "", {}, ""};
   for (std::size_t i = 2; i < parts.size(); ++i) r.args += (i > 2 ? "/" : "") + parts[i];
   return r;
 }
@@ -290,6 +296,20 @@ std::string formatTime(double s) {
   std::snprintf(buf, sizeof buf, v < 10 ? "%.2f %s" : (v < 100 ? "%.1f %s" : "%.0f %s"), v, unit);
   return buf;
 }
+std::string formatBytes(double v) {
+  char buf[32];
+  const char* unit = "B";
+  if (std::fabs(v) >= 1024 * 1024) {
+    v /= 1024 * 1024;
+    unit = "MiB";
+  } else if (std::fabs(v) >= 1024) {
+    v /= 1024;
+    unit = "KiB";
+  }
+  std::snprintf(buf, sizeof buf,
+                std::fabs(v) < 10 ? "%.2f %s" : (std::fabs(v) < 100 ? "%.1f %s" : "%.0f %s"), v, unit);
+  return buf;
+}
 std::string formatValue(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf,
@@ -299,7 +319,8 @@ std::string formatValue(double v) {
 std::string formatRatio(double ours, double peer) {
   if (peer == 0) return "-";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", ours / peer);
+  const double r = ours / peer;
+  std::snprintf(buf, sizeof buf, r < 0.01 ? "%.2g" : "%.2f", r);  // 0.0019, not 0.00
   return buf;
 }
 
@@ -311,7 +332,7 @@ std::string padLeft(const std::string& s, std::size_t w) {
 }
 
 struct Section {
-  std::string title, library, file;
+  std::string title, library, arguments, file;
 };
 
 // One program's rows, and what could not be compared.
@@ -350,6 +371,7 @@ Results readResults(const std::string& file) {
         continue;
       }
       r->measures = measuresOf(b);
+      r->note = b.text("label");
       res.rows.push_back(std::move(*r));
     }
   return res;
@@ -362,35 +384,67 @@ const Measure* measureOf(const Row* r, const std::string* counter) {
     if (counter == nullptr ? x.isTime : !x.isTime && x.name == *counter) return &x;
   return nullptr;
 }
+// What a measure is, with its unit: "time per entry", "heap per entry" (in bytes), ...
+struct MeasureName {
+  std::string text;
+  bool bytes = false;
+};
+MeasureName nameOf(const Measure& x) {
+  if (x.isTime) return {"time per " + x.name.substr(x.name.find('/') + 1)};
+  std::string what = x.name, per;
+  if (const std::size_t at = what.rfind("_per_"); at != std::string::npos) {
+    per = what.substr(at + 5);
+    what.resize(at);
+  }
+  MeasureName out;
+  if (what.size() > 6 && what.compare(what.size() - 6, 6, "_bytes") == 0) {
+    what.resize(what.size() - 6);
+    out.bytes = true;
+  }
+  std::replace(what.begin(), what.end(), '_', ' ');
+  out.text = per.empty() ? what : what + " per " + per;
+  return out;
+}
 std::string shown(const Measure* x) {
   if (x == nullptr) return "-";
-  return x->isTime ? formatTime(x->value) : formatValue(x->value);
+  if (x->isTime) return formatTime(x->value);
+  return nameOf(*x).bytes ? formatBytes(x->value) : formatValue(x->value);
 }
 
+// Lines of cells in aligned columns; a note is a line of its own text, under the operation.
 class Table {
  public:
-  explicit Table(std::vector<std::string> heading) {
-    rightAligned_.assign(heading.size(), true);
-    rightAligned_[0] = rightAligned_[2] = false;  // the operation and the unit
-    lines_.push_back(std::move(heading));
+  Table(std::vector<std::string> heading, std::vector<bool> leftAligned)
+      : leftAligned_(std::move(leftAligned)) {
+    lines_.push_back({std::move(heading), ""});
   }
-  void add(std::vector<std::string> line) { lines_.push_back(std::move(line)); }
+  void add(std::vector<std::string> cells) { lines_.push_back({std::move(cells), ""}); }
+  void note(std::string text) { lines_.push_back({{}, std::move(text)}); }
   void print() const {
-    std::vector<std::size_t> width(rightAligned_.size(), 0);
+    std::vector<std::size_t> width(leftAligned_.size(), 0);
     for (const auto& l : lines_)
-      for (std::size_t i = 0; i < l.size(); ++i) width[i] = std::max(width[i], l[i].size());
+      for (std::size_t i = 0; i < l.cells.size(); ++i)
+        width[i] = std::max(width[i], l.cells[i].size());
     for (const auto& l : lines_) {
+      if (l.cells.empty()) {
+        std::cout << "      note: " << l.note << "\n";
+        continue;
+      }
       std::string out = " ";
-      for (std::size_t i = 0; i < l.size(); ++i)
-        out += " " + (rightAligned_[i] ? padLeft(l[i], width[i]) : padRight(l[i], width[i]));
+      for (std::size_t i = 0; i < l.cells.size(); ++i)
+        out += " " + (leftAligned_[i] ? padRight(l.cells[i], width[i]) : padLeft(l.cells[i], width[i]));
       while (!out.empty() && out.back() == ' ') out.pop_back();
       std::cout << out << "\n";
     }
   }
 
  private:
-  std::vector<std::vector<std::string>> lines_;
-  std::vector<bool> rightAligned_;
+  struct Line {
+    std::vector<std::string> cells;
+    std::string note;
+  };
+  std::vector<Line> lines_;
+  std::vector<bool> leftAligned_;
 };
 
 // Whether the machine was running more than half as many jobs as it has cores when the program
@@ -419,14 +473,35 @@ void printSection(const Section& sec, const Results& res) {
   if (!peers.empty())
     std::cout << "  (ratio: " << sec.library << "'s figure / the peer's; below 1, " << sec.library
               << " takes less)\n";
-  std::vector<std::string> heading{"operation", "n", "per", sec.library};
-  for (const std::string& p : peers) {
-    heading.push_back(p);
-    heading.push_back("ratio");
+  // The arguments' column where any row has arguments; the measure (with its unit) on every line.
+  const bool withArgs = std::any_of(res.rows.begin(), res.rows.end(),
+                                    [](const Row& r) { return !r.args.empty(); });
+  std::vector<std::string> heading{"operation"};
+  std::vector<bool> leftAligned{true};
+  if (withArgs) {
+    heading.push_back(sec.arguments == "-" ? "n" : sec.arguments);
+    leftAligned.push_back(false);
   }
-  Table table(std::move(heading));
+  heading.insert(heading.end(), {"measure", sec.library});
+  leftAligned.insert(leftAligned.end(), {true, false});
+  for (const std::string& p : peers) {
+    heading.insert(heading.end(), {p, "ratio"});
+    leftAligned.insert(leftAligned.end(), {false, false});
+  }
+  Table table(std::move(heading), std::move(leftAligned));
 
-  for (const auto& [op, args] : groups) {
+  // A note is printed under the last line of its operation (its arguments' groups follow each
+  // other).
+  auto noteOf = [&](const std::pair<std::string, std::string>& g) {
+    for (const Row& r : res.rows)
+      if (r.op == g.first && r.args == g.second && !r.note.empty()) return r.note;
+    return std::string();
+  };
+  std::vector<std::string> notes;
+  for (const auto& g : groups) notes.push_back(noteOf(g));
+
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    const auto& [op, args] = groups[gi];
     std::vector<const Row*> mine;
     std::vector<const Row*> theirs(peers.size(), nullptr);
     for (const Row& r : res.rows) {
@@ -469,14 +544,23 @@ void printSection(const Section& sec, const Results& res) {
       const Row* any = m;
       for (const Row* p : theirs)
         if (any == nullptr) any = p;
-      const std::string& time = measureOf(any, nullptr)->name;  // "time/<unit>"
-      line({label, args, time.substr(time.find('/') + 1)}, nullptr);
+      auto lead = [&](std::string first, std::string arg, std::string measure) {
+        std::vector<std::string> cells{std::move(first)};
+        if (withArgs) cells.push_back(std::move(arg));
+        cells.push_back(std::move(measure));
+        return cells;
+      };
+      line(lead(label, args, nameOf(*measureOf(any, nullptr)).text), nullptr);
       for (const std::string& c : counters) {
-        std::string name = c;
-        std::replace(name.begin(), name.end(), '_', ' ');
-        line({"  " + name, "", ""}, &c);
+        const Measure* x = measureOf(m, &c);
+        for (const Row* p : theirs)
+          if (x == nullptr) x = measureOf(p, &c);
+        line(lead("", "", nameOf(*x).text), &c);
       }
     }
+    const bool lastOfOp = gi + 1 == groups.size() || groups[gi + 1].first != op ||
+                          notes[gi + 1] != notes[gi];
+    if (!notes[gi].empty() && lastOfOp) table.note(notes[gi]);
   }
   table.print();
   for (const std::string& u : res.unnamed)
@@ -487,15 +571,15 @@ void printSection(const Section& sec, const Results& res) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || (argc - 1) % 3 != 0) {
-    std::cerr << "usage: bench_summary TITLE LIBRARY FILE [TITLE LIBRARY FILE]...\n";
+  if (argc < 5 || (argc - 1) % 4 != 0) {
+    std::cerr << "usage: bench_summary TITLE LIBRARY ARGUMENTS FILE [TITLE LIBRARY ARGUMENTS FILE]...\n";
     return 2;
   }
   std::cout << "\n==== Summary: the libraries against their peers ====\n";
   bool debugLibrary = false, busyMachine = false;
   try {
-    for (int i = 1; i + 2 < argc; i += 3) {
-      const Section sec{argv[i], argv[i + 1], argv[i + 2]};
+    for (int i = 1; i + 3 < argc; i += 4) {
+      const Section sec{argv[i], argv[i + 1], argv[i + 2], argv[i + 3]};
       const Results res = readResults(sec.file);
       printSection(sec, res);
       debugLibrary = debugLibrary || res.debugLibrary;
@@ -511,7 +595,7 @@ int main(int argc, char** argv) {
                  "(docs/performance.md's are); run the benchmarks again on an idle machine to compare.\n";
   if (debugLibrary)
     std::cout << "\nThe programs' own output, in the .txt files beside the results read here ("
-              << std::filesystem::path(argv[3]).parent_path().string()
+              << std::filesystem::path(argv[4]).parent_path().string()
               << "),\nsays \"***WARNING*** Library was built as DEBUG\": that is about Google Benchmark, the\n"
                  "measuring library (Debian's libbenchmark package is built that way), not about this\n"
                  "project, whose code measured here is optimised.\n";

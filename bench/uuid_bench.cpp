@@ -66,15 +66,21 @@ void perUUID(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
+// The note on the parsing rows' ratios, in the main job's summary.
+constexpr const char* parseNote =
+    "quendle checks and converts eight digits at a time in 64-bit words, allocating nothing";
+
 void BM_ParseQuendleByteString(benchmark::State& state) {
   for (auto _ : state)
     for (const hs::ByteString& s : byteTexts()) benchmark::DoNotOptimize(quendle::fromASCIIBytes(s));
   perUUID(state);
+  state.SetLabel(parseNote);
 }
 void BM_ParseQuendleString(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& s : texts()) benchmark::DoNotOptimize(quendle::fromString(s));
   perUUID(state);
+  state.SetLabel(parseNote);
 }
 void BM_ParseLibuuid(benchmark::State& state) {
   uuid_t out;

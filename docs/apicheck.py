@@ -17,15 +17,20 @@ name in what it shows. This fails (exit status 1), listing each, on:
 - an operation shown in one of libvantrel's public namespaces that its public headers do not
   export there (docs/apifilter.py shows them there; this keeps it honest);
 - a header whose view docs/apifilter.py could not make;
+- a name a header's page lists that a program including only that header cannot use (one probe
+  per page, compiled with the C++ compiler given: a using-declaration of each listed name, with
+  only the page's header included), or a header that does not compile alone;
 - past the entries, an internal name on any other page a reader can reach, or in the search data.
 
 "Shown" is what the generated HTML pages hold: doxygen leaves some undocumented members out (a
 defaulted comparison, a friend class), and those are not entries of the reference.
 """
 
+import concurrent.futures
 import html
 import os
 import re
+import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
@@ -174,7 +179,112 @@ def group_regions(path):
     return regions
 
 
-def check(out_dir, root):
+def header_pages(compounds):
+    """(header, group) for each page of a header: the groups a `\\defgroup <id> <path>.hpp` opens."""
+    for cd in compounds:
+        if cd.get("kind") == "group" and text(cd.find("title")).endswith(".hpp"):
+            yield text(cd.find("title")), cd
+
+
+def probe_lines(page, by_id, namespaces):
+    """(entry, name, code) for each name the page lists: code compiles where the name is declared.
+    A member of a class is its class's (listed too); a specialisation without parameters must be
+    complete, one with parameters needs its template. Each using-declaration is in a namespace of
+    its own, so that names of one spelling in different namespaces do not meet."""
+    out = []
+
+    def own(decl):
+        return "namespace probe_%d { %s }" % (len(out), decl)
+
+    for m in page.iter("memberdef"):
+        name = text(m.find("qualifiedname")) or text(m.find("name"))
+        scope = name.rpartition("::")[0]
+        if m.get("kind") == "define":
+            out.append((m, name, "#ifndef %s\n#error %s\n#endif" % (name, name)))
+        elif m.get("kind") in ("function", "variable", "typedef", "enum") and (
+                not scope or scope in namespaces):
+            out.append((m, name, own("using %s%s;" % ("" if scope else "::", name))))
+    for ref in page.findall("innerclass"):
+        c = by_id.get(ref.get("refid"))
+        if c is None:
+            continue
+        name = text(c.find("compoundname"))
+        params = c.find("templateparamlist")
+        generic = params is not None and params.find("param") is not None
+        if "<" in name:
+            if not name.endswith(">"):
+                continue  # a class nested in a template
+            primary, args = name[:name.index("<")].strip(), name[name.index("<"):]
+            scope, _, last = primary.rpartition("::")
+            if generic:
+                out.append((c, name, own("using %s;" % primary)))
+            else:
+                code = "static_assert(sizeof(%s%s) != 0);" % (last, args)
+                out.append((c, name, "namespace %s { %s }" % (scope, code) if scope else code))
+        elif generic:
+            if name.rpartition("::")[0] in namespaces:
+                out.append((c, name, own("using %s;" % name)))
+        else:
+            out.append((c, name, own("using probe = %s;" % name)))
+    for ref in page.findall("innernamespace"):
+        out.append((page, text(ref), own("namespace probe = %s;" % text(ref))))
+    return out
+
+
+def compile_probe(compiler, includes, path):
+    run = subprocess.run([compiler, "-std=c++20", "-fsyntax-only", "-w"]
+                         + ["-I" + i for i in includes] + [path],
+                         capture_output=True, text=True)
+    return run.returncode, run.stdout + run.stderr
+
+
+def probe_pages(compounds, root, out_dir, compiler):
+    """A probe per header page: the header, then a declaration of each name it lists, each in a
+    namespace of its own. A name whose line fails is one the header alone does not declare."""
+    by_id = {cd.get("id"): cd for cd in compounds}
+    namespaces = {text(cd.find("compoundname")) for cd in compounds if cd.get("kind") == "namespace"}
+    includes = sorted(os.path.join(root, d, "include") for d in os.listdir(root)
+                      if os.path.isdir(os.path.join(root, d, "include")))
+    probe_dir = os.path.join(out_dir, "probes")
+    os.makedirs(probe_dir, exist_ok=True)
+    jobs = []
+    for header, page in sorted(header_pages(compounds), key=lambda p: p[0]):
+        code = ["#include \"%s\"" % header]
+        at = {}
+        for entry, name, decl in probe_lines(page, by_id, namespaces):
+            for part in decl.split("\n"):
+                code.append(part)
+                at[len(code)] = (entry, name)
+        path = os.path.join(probe_dir, page.get("id") + ".cpp")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(code) + "\n")
+        jobs.append((header, path, at))
+    problems = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        runs = pool.map(lambda j: compile_probe(compiler, includes, j[1]), jobs)
+        for (header, path, at), (status, output) in zip(jobs, runs):
+            if status == 0:
+                continue
+            errors = re.findall(r"^(.*?):(\d+):\d+: (?:fatal )?error: (.*)$", output, re.M)
+            own = [e for e in errors if os.path.abspath(e[0]) == os.path.abspath(path)]
+            if len(own) < len(errors) or not errors:
+                # The header itself fails: its names fail with it.
+                first = ([e for e in errors if e not in own] or [("?", "?", output.strip()[:200])])[0]
+                problems.append("%s: does not compile alone: %s:%s: %s"
+                                % (header, os.path.relpath(first[0], root), first[1], first[2]))
+                continue
+            failed = {}
+            for _, line, _ in own:
+                if int(line) in at:
+                    failed.setdefault(at[int(line)][1], at[int(line)][0])
+            for name, entry in sorted(failed.items()):
+                problems.append("%s: %s: listed on the page of %s, which does not declare it:"
+                                " include its header there, or give it a page of its own"
+                                % (where(entry, root), name, header))
+    return problems
+
+
+def check(out_dir, root, compiler):
     xml_dir = os.path.join(out_dir, "xml")
     pages = Pages(os.path.join(out_dir, "html"))
     compounds, problems = [], []
@@ -206,12 +316,14 @@ def check(out_dir, root):
 
     def check_moved(e, qualified):
         scope, _, name = qualified.rpartition("::")
+        if not name.startswith("operator"):
+            name = name.split("<")[0]  # a specialisation: its template
         loc = e.find("location")
         declared_in = loc.get("file", "") if loc is not None else ""
         if scope in public and INTERNAL_HEADER.search(os.path.dirname(declared_in) + "/"):
-            if (public[scope], name.split("<")[0]) not in exported:
+            if (public[scope], name) not in exported:
                 report(e, qualified, "shown in %s, which does not export it (using %s::%s;)"
-                       % (scope, public[scope][len("vantrel::"):], name.split("<")[0]))
+                       % (scope, public[scope][len("vantrel::"):], name))
 
     def prose(e, name, page=None):
         said = text(e.find("briefdescription")) + " " + text(e.find("detaileddescription"))
@@ -309,6 +421,8 @@ def check(out_dir, root):
                        " one title in one namespace: give them different titles)"
                        % text(owner.find("title")))
 
+    problems.extend(probe_pages(compounds, root, out_dir, compiler))
+
     # Whatever the entries above miss (an index page, the search index): the pages a reader can
     # reach (not the directory pages, which nothing links to) and the search data, but for the
     # pages of the entries reported.
@@ -328,14 +442,15 @@ def check(out_dir, root):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: apicheck.py <doxygen output dir (xml/, html/)> <source root>")
-    problems = check(sys.argv[1], sys.argv[2])
+    if len(sys.argv) != 4:
+        sys.exit("usage: apicheck.py <doxygen output dir (xml/, html/)> <source root> <C++ compiler>")
+    problems = check(sys.argv[1], sys.argv[2], sys.argv[3])
     for p in problems:
         print(p)
     if problems:
         print("API reference: %d problem(s) above: each shown entry needs a brief, and shows only"
-              " public names and headers (docs/design.md, API reference)" % len(problems))
+              " public names and headers, each declared by its page's header"
+              " (docs/design.md, API reference)" % len(problems))
         sys.exit(1)
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The reference's check on a fixture with planted faults (docs/fixture):
-`apicheck_test.py <doxygen> <the docs Doxyfile> <work dir>`.
+`apicheck_test.py <doxygen> <the docs Doxyfile> <work dir> <C++ compiler>`.
 
 Runs doxygen with the reference's own configuration over the fixture, then docs/apicheck.py, and
 requires exactly the planted faults to be reported: doxygen alone passes the fixture, the check
@@ -30,6 +30,11 @@ EXPECTED = [
     ("vantrel::lazy::unexported", "which does not export it"),
     ("vantrel::lazy::bare", "shows the helper type Helper"),
     ("html/", "Box< internal::Helper >"),  # the class index and the search data
+    ("demo::unreachable", "listed on the page of demo/demo.hpp, which does not declare it"),
+    ("demo/alone.hpp", "does not compile alone"),
+    # Two faults above, seen again by the probe: each is listed where its header is not included.
+    ("demo::otherQuery", "listed on the page of demo/demo.hpp, which does not declare it"),
+    ("vantrel::lazy::unexported", "listed on the page of vantrel/map/lazy.hpp, which does not"),
 ]
 
 
@@ -38,7 +43,7 @@ def matches(line, entry, what):
 
 
 def main():
-    doxygen, doxyfile, work = sys.argv[1:4]
+    doxygen, doxyfile, work, compiler = sys.argv[1:5]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     includes = [os.path.join(FIXTURE, lib, "include") for lib in ("demo", "vantrel")]
@@ -55,7 +60,7 @@ def main():
     if dox.returncode != 0:
         sys.exit("doxygen failed on the fixture:\n" + dox.stdout + dox.stderr)
 
-    check = subprocess.run([sys.executable, os.path.join(HERE, "apicheck.py"), work, FIXTURE],
+    check = subprocess.run([sys.executable, os.path.join(HERE, "apicheck.py"), work, FIXTURE, compiler],
                            capture_output=True, text=True)
     reported = [line for line in check.stdout.splitlines() if not line.startswith("API reference:")]
     failures = []

@@ -42,7 +42,7 @@ GROUP_OPEN = re.compile(r"^\s*///\s*@\{\s*$")
 GROUP_CLOSE = re.compile(r"^\s*///\s*@\}\s*$")
 DEFGROUP = re.compile(r"^\s*///\s*\\defgroup\s+(\w+)\s+(\S+\.hpp)\s*$")
 DOC_LINE = re.compile(r"^\s*///(?!<)")
-USING = re.compile(r"^\s*using\s+([\w:]+)::(\w+)\s*;")
+USING = re.compile(r"^\s*using\s+([\w:]+)::(operator\S+?|\w+)\s*;")
 
 
 def template_args(text, start):

@@ -21,6 +21,7 @@
 #include "hs/nfdata.hpp"
 #include "hs/read.hpp"
 #include "hs/show.hpp"
+#include "testing/stream.hpp"
 #include "testing/values.hpp"
 
 namespace {
@@ -298,6 +299,13 @@ TEST(Text1, WritersBracketFromElevenUp) {
   out.clear();
   hs::liftShowsPrec(tag, hs::ShowList{}, 11, ML(Just(1), Vec{2}), out);
   EXPECT_EQ(out, "(Ambrel1 (Just <11:1>) [2])");
+}
+
+TEST(Text1, StreamOperatorWritesTheTextForm) {
+  using testing_support::streamed;
+  EXPECT_EQ(streamed(ML(This1(Just(-1)))), "This1 (Just (-1))");
+  EXPECT_EQ(streamed(ML(Just(), Vec{2, 3})), "Ambrel1 Nothing [2,3]");
+  EXPECT_EQ(streamed(LL(That1(Vec{}))), "That1 []");
 }
 
 std::vector<std::string> parses(const hs::ReadPrec<ML>& p, int d, std::string_view s) {

@@ -14,6 +14,7 @@
 #include "hs/read.hpp"
 #include "hs/show.hpp"
 #include "testing/metered.hpp"
+#include "testing/stream.hpp"
 #include "testing/stacks.hpp"
 #include "testing/values.hpp"
 
@@ -148,6 +149,18 @@ TEST(Writers, ConstructorNameThenFieldsAtElevenBracketedAboveTen) {
   lifted.clear();
   hs::liftShowList2(tag, hs::ShowList{}, tag, hs::ShowList{}, std::vector<II>{this_(1), that_(2)}, lifted);
   EXPECT_EQ(lifted, "[This <11:1>,That <11:2>]");
+}
+
+// `os << x` writes what hs::show gives; where a field type has no text form there is no `<<`.
+TEST(Writers, StreamOperatorWritesTheTextForm) {
+  using testing_support::streamed;
+  EXPECT_EQ(streamed(both(1, -2)), "Ambrel 1 (-2)");
+  EXPECT_EQ(streamed(this_(-1)), "This (-1)");
+  EXPECT_EQ(streamed(Ambrel<Int, II>(That(this_(3)))), "That (This 3)");
+  EXPECT_EQ(streamed(Ambrel<std::string, Int>(This(std::string("a")))), "This \"a\"");
+  struct Opaque {};
+  static_assert(!testing_support::Streamable<Ambrel<Opaque, Int>>);
+  static_assert(!testing_support::Streamable<Ambrel<Int, Opaque>>);
 }
 
 // Every parse of each reader as "shown value|rest".

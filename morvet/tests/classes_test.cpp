@@ -10,6 +10,7 @@
 
 #include "morvet/morvet.hpp"
 #include "testing/metered.hpp"
+#include "testing/stream.hpp"
 
 namespace {
 
@@ -92,6 +93,30 @@ TEST(Show, TextsOfFixMuAndNu) {
       {hs::show(std::vector<Nat>{nat(0), nat(1)}), "[Fix Nothing,Fix (Just (Fix Nothing))]"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+// A layer with no instances at all.
+template <class R>
+struct BareF {
+  R inner;
+};
+struct BareTag {
+  template <class R>
+  using apply = BareF<R>;
+};
+
+// `os << x` writes what hs::show gives; a fixed point whose layer has no lifted text form has no `<<`.
+TEST(Show, StreamOperatorWritesTheTextForm) {
+  using testing_support::streamed;
+  const Nat one = nat(1);
+  EXPECT_EQ(streamed(one), "Fix (Just (Fix Nothing))");
+  EXPECT_EQ(streamed(morvet::fixToMu(one)), "unfoldMu unFix (Fix (Just (Fix Nothing)))");
+  EXPECT_EQ(streamed(morvet::fixToNu(one)), "unfoldNu unFix (Fix (Just (Fix Nothing)))");
+  EXPECT_EQ(streamed(fromVector({1, -2})), "Fix (Cons 1 (Fix (Cons (-2) (Fix Nil))))");
+  EXPECT_EQ(streamed(IntListF::Cons(-1, fromVector({}))), "Cons (-1) (Fix Nil)");
+  static_assert(!testing_support::Streamable<Fix<BareTag>>);
+  static_assert(!testing_support::Streamable<Mu<BareTag>>);
+  static_assert(!testing_support::Streamable<Nu<BareTag>>);
 }
 
 TEST(Show, WordsComeBeforeAnythingIsEvaluated) {

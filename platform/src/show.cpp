@@ -4,12 +4,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "hs/error.hpp"
 
 namespace hs {
+
+std::ostream& detail::writeText(std::ostream& os, const std::string& text) { return os << text; }
 
 // ---------------------------------------------------------------------------------------------
 // UTF-8

@@ -9,12 +9,19 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "hs/bytes.hpp"
 #include "hs/either.hpp"
+#include "hs/list.hpp"
+#include "hs/random.hpp"
 #include "hs/read.hpp"
+#include "hs/text.hpp"
+#include "hs/th/syntax/type.hpp"
+#include "testing/stream.hpp"
 
 namespace {
 
@@ -197,6 +204,43 @@ TEST(Show, Composites) {
       {at(11, hs::Lazy<int64_t>(-7)), "(-7)"},
       {at(0, hs::delay([] { return std::string("lazy"); })), "\"lazy\""},
   });
+}
+
+// `os << x` writes what hs::show gives, for every platform type with a text form; where the
+// parts have none, there is no `<<` at all, so a test framework's printer falls back to its own.
+TEST(Show, StreamOperatorWritesTheTextForm) {
+  using testing_support::streamed;
+  using std::int64_t;
+  const hs::List<int64_t> list{1, -2};
+  const hs::th::Type intT = hs::th::ConT{hs::th::mkName("Int")};
+  check({
+      {streamed(hs::unit), hs::show(hs::unit)},
+      {streamed(hs::GT), "GT"},
+      {streamed(hs::Lazy<int64_t>(-7)), "-7"},
+      {streamed(hs::delay([] { return std::string("lazy"); })), "\"lazy\""},
+      {streamed(list), "[1,-2]"},
+      {streamed(hs::List<char32_t>::cons(U'a', {})), "\"a\""},
+      {streamed(hs::NonEmpty<int64_t>{-1, list}), "-1 :| [1,-2]"},
+      {streamed(hs::Either<int64_t, std::string>(hs::Left(-2))), "Left (-2)"},
+      {streamed(hs::Either<int64_t, std::string>(hs::Right(std::string("x")))), "Right \"x\""},
+      {streamed(hs::ByteString(std::string_view("a\n"))), "\"a\\n\""},
+      {streamed(hs::LazyByteString::pack({104, 105})), "\"hi\""},
+      {streamed(hs::Text(std::string_view("t\u00e9"))), hs::show(hs::Text(std::string_view("t\u00e9")))},
+      {streamed(hs::mkSMGen(3)), hs::show(hs::mkSMGen(3))},
+      {streamed(hs::mkStdGen(-3)), hs::show(hs::mkStdGen(-3))},
+      {streamed(intT), hs::show(intT)},
+  });
+  // The text of the whole value, unlike the element writers: a negative number is not bracketed.
+  std::ostringstream os;
+  os << hs::Lazy<int64_t>(-1) << ' ' << hs::LT;
+  EXPECT_EQ(os.str(), "-1 LT");
+
+  struct Opaque {};
+  static_assert(!testing_support::Streamable<hs::Lazy<Opaque>>);
+  static_assert(!testing_support::Streamable<hs::List<Opaque>>);
+  static_assert(!testing_support::Streamable<hs::NonEmpty<Opaque>>);
+  static_assert(!testing_support::Streamable<hs::Either<Opaque, int64_t>>);
+  static_assert(!testing_support::Streamable<hs::Either<int64_t, Opaque>>);
 }
 
 TEST(Show, Combinators) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quendle/uuid.hpp"
+#include "testing/stream.hpp"
 
 namespace {
 
@@ -157,6 +158,12 @@ TEST(UUIDText, ShowAndRead) {
   EXPECT_EQ(hs::readMaybe<std::vector<UUID>>("[" + exampleText + ", " + exampleText + " ]"),
             (std::vector<UUID>{example, example}));
   EXPECT_EQ(hs::read<UUID>("\t" + exampleText + "\n"), example);
+}
+
+TEST(UUIDText, StreamOperatorWritesTheTextForm) {
+  using testing_support::streamed;
+  EXPECT_EQ(streamed(example), exampleText);
+  EXPECT_EQ(streamed(quendle::unpack(example)), hs::show(quendle::unpack(example)));
 }
 
 TEST(UUIDText, DataNamesTheUUIDByItsText) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/stream.hpp"
 #include "testing/trie.hpp"
 #include "testing/values.hpp"
 #include "vantrel/map/classes.hpp"
@@ -64,6 +65,17 @@ TEST(Show, Texts) {
     hs::showsPrec(d, Map{{1, 2}}, out);
     EXPECT_EQ(out, d > 10 ? "<(fromList [(1,2)])" : "<fromList [(1,2)]") << d;
   }
+}
+
+// `os << m` writes what hs::show gives; where a key or value type has no text form there is no `<<`.
+TEST(Show, StreamOperatorWritesTheTextForm) {
+  using testing_support::streamed;
+  EXPECT_EQ(streamed(Map{}), "fromList []");
+  EXPECT_EQ(streamed(Map{{33, 4}, {1, -2}}), "fromList [(1,-2),(33,4)]");
+  EXPECT_EQ(streamed(HashMap<std::string, Map>{{std::string("a"), Map{{1, 2}}}}),
+            "fromList [(\"a\",fromList [(1,2)])]");
+  struct Opaque {};
+  static_assert(!testing_support::Streamable<HashMap<std::int64_t, Opaque>>);
 }
 
 TEST(Show, ShowsAValueThroughItsCellOnlyWhenWritten) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testing/keys.hpp"
+#include "testing/stream.hpp"
 #include "testing/trie.hpp"
 #include "vantrel/map/internal/debug.hpp"
 #include "vantrel/map/lazy.hpp"
@@ -157,6 +158,11 @@ TEST(Validity, TextForms) {
   hs::showsPrec(11, D::SubHashPath{3, 10}, wrapped);
   EXPECT_EQ(wrapped, "(SubHashPath {partialHash = 3, lengthInBits = 10})");
   EXPECT_EQ(hs::show(std::vector<D::SubHashPath>{{1, 5}}), "[SubHashPath {partialHash = 1, lengthInBits = 5}]");
+  // `os << x` writes the same, for the results and their parts alike.
+  using testing_support::streamed;
+  for (const Case& c : cases) EXPECT_EQ(streamed(c.v), hs::show(c.v));
+  EXPECT_EQ(streamed(EI::INV6_misplaced_hash(36)), "INV6_misplaced_hash 36");
+  EXPECT_EQ(streamed(D::SubHashPath{3, 10}), "SubHashPath {partialHash = 3, lengthInBits = 10}");
 }
 
 }  // namespace

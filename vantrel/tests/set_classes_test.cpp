@@ -16,6 +16,7 @@
 #include "hs/classes1.hpp"
 #include "testing/keys.hpp"
 #include "testing/stacks.hpp"
+#include "testing/stream.hpp"
 #include "testing/trie.hpp"
 #include "testing/values.hpp"
 #include "vantrel/map/classes.hpp"
@@ -191,6 +192,13 @@ TEST(SetShow, Texts) {
     hs::showsPrec(d, ISet{1}, out);
     EXPECT_EQ(out, d > 10 ? "<(fromList [1])" : "<fromList [1]") << d;
   }
+}
+
+TEST(SetShow, StreamOperatorWritesTheTextForm) {
+  using testing_support::streamed;
+  EXPECT_EQ(streamed(ISet{2, 33, 1}), "fromList [1,33,2]");
+  EXPECT_EQ(streamed(HashSet<char32_t>{U'a'}), "fromList \"a\"");
+  EXPECT_EQ(streamed(HashSet<ISet>{ISet{}}), "fromList [fromList []]");
 }
 
 TEST(SetShow, LiftedWriters) {

@@ -634,6 +634,35 @@ struct NFData<morvet::Fix<F>> {
 /// @}
 }  // namespace hs
 
+namespace morvet {
+/// \addtogroup morvet_classes
+/// @{
+
+/// Writes the text form "Fix ...", as hs::show does (through the layer's hs::Show1 instance, over
+/// an explicit stack). Declared only where the layer has an hs::Show1 instance.
+template <class F>
+  requires hs::Show1Type<typename Fix<F>::Layer>
+std::ostream& operator<<(std::ostream& os, const Fix<F>& x) {
+  return hs::detail::writeText(os, hs::show(x));
+}
+/// Writes the text form "unfoldMu unFix (Fix ...)", as hs::show does; folds the Mu. Declared only
+/// where the layer has an hs::Show1 instance.
+template <class F>
+  requires hs::Show1Type<typename Fix<F>::Layer>
+std::ostream& operator<<(std::ostream& os, const Mu<F>& x) {
+  return hs::detail::writeText(os, hs::show(x));
+}
+/// Writes the text form "unfoldNu unFix (Fix ...)", as hs::show does; runs the steps. Declared
+/// only where the layer has an hs::Show1 instance.
+template <class F>
+  requires hs::Show1Type<typename Fix<F>::Layer>
+std::ostream& operator<<(std::ostream& os, const Nu<F>& x) {
+  return hs::detail::writeText(os, hs::show(x));
+}
+
+/// @}
+}  // namespace morvet
+
 /// hs::hash of the value, so a Fix keys a std::unordered_map.
 template <class F>
 struct std::hash<morvet::Fix<F>> {

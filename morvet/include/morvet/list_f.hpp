@@ -243,3 +243,19 @@ struct NFData<morvet::ListF<A, R>> {
 
 /// @}
 }  // namespace hs
+
+namespace morvet {
+/// \addtogroup morvet_list_f
+/// @{
+
+/// Writes the text form `Nil` or `Cons x r`, as hs::show does. Declared where the element and the
+/// rest have a text form.
+template <class A, class R>
+  requires hs::ShowType<A> && hs::ShowType<R>
+std::ostream& operator<<(std::ostream& os, const ListF<A, R>& l) {
+  return hs::detail::writeText(os, hs::show(l));
+}
+
+/// @}
+}  // namespace morvet
+

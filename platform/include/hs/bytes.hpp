@@ -246,6 +246,10 @@ struct Show<ByteString> {
   /// \privatesection
   static void showsPrec(int, const ByteString& s, std::string& out);
 };
+/// Writes the text form, a string literal of the bytes, as hs::show does.
+inline std::ostream& operator<<(std::ostream& os, const ByteString& s) {
+  return detail::writeText(os, hs::show(s));
+}
 
 /// The bytes, hashed as a std::string of them (hashBytes, in linear time).
 template <>
@@ -371,6 +375,10 @@ struct Show<LazyByteString> {
     Show<ByteString>::showsPrec(d, s.toStrict(), out);
   }
 };
+/// Writes the text form, a string literal of all the bytes, as hs::show does; forces every chunk.
+inline std::ostream& operator<<(std::ostream& os, const LazyByteString& s) {
+  return detail::writeText(os, hs::show(s));
+}
 
 /// @}
 }  // namespace hs

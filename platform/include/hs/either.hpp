@@ -139,6 +139,12 @@ struct Show<Either<A, B>> {
                                         out);
   }
 };
+/// Writes the text form, as hs::show does. Declared where both payload types have a text form.
+template <class A, class B>
+  requires ShowType<A> && ShowType<B>
+std::ostream& operator<<(std::ostream& os, const Either<A, B>& e) {
+  return detail::writeText(os, hs::show(e));
+}
 
 /// The text form Show writes: "Left " or "Right " and the payload at precedence 11, in any number
 /// of round brackets (at least one above precedence 10); the payloads by the given readers.

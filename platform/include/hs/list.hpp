@@ -385,5 +385,20 @@ struct Show<NonEmpty<A>> {
   }
 };
 
+/// Writes the list's text form, as hs::show does; forces the whole list. Declared for an element
+/// type with a text form only.
+template <class A>
+  requires ShowType<A>
+std::ostream& operator<<(std::ostream& os, const List<A>& xs) {
+  return detail::writeText(os, hs::show(xs));
+}
+/// Writes the text form `x :| xs`, as hs::show does; forces the whole tail. Declared for an
+/// element type with a text form only.
+template <class A>
+  requires ShowType<A>
+std::ostream& operator<<(std::ostream& os, const NonEmpty<A>& xs) {
+  return detail::writeText(os, hs::show(xs));
+}
+
 /// @}
 }  // namespace hs

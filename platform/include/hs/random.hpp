@@ -165,6 +165,12 @@ struct Show<StdGen> {
         out);
   }
 };
+/// Writes the text form "SMGen seed gamma", as hs::show does.
+inline std::ostream& operator<<(std::ostream& os, SMGen g) { return detail::writeText(os, hs::show(g)); }
+/// Writes the record form "StdGen {unStdGen = ...}", as hs::show does.
+inline std::ostream& operator<<(std::ostream& os, StdGen g) {
+  return detail::writeText(os, hs::show(g));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Stateful generators: anything that gives uniform 64-bit words when asked, either through a

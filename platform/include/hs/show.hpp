@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +122,12 @@ template <class T>
   return out;
 }
 
+namespace detail {
+// Writes text to os and returns os: the body of every `<<` of a value with a text form, out of
+// line so that the headers declaring them need only <iosfwd>.
+std::ostream& writeText(std::ostream& os, const std::string& text);
+}  // namespace detail
+
 /// Appends s as it is.
 inline void showString(std::string_view s, std::string& out) { out.append(s); }
 /// Appends one space.
@@ -201,6 +208,10 @@ struct Show1;
 /// `liftShowsPrec2(sp1, sl1, sp2, sl2, d, x, out)` and optionally `liftShowList2`, as Show1.
 template <class T, class Enable = void>
 struct Show2;
+/// Whether T has a Show1 instance (a specialisation of hs::Show1 makes it a complete type). The
+/// lifted wrappers (morvet::Fix, Mu, Nu) have `<<` only where their layer has one.
+template <class T>
+concept Show1Type = requires { sizeof(Show1<T>); };
 
 namespace detail {
 // Whether T has a Show1 instance; where it has none, the build stops at this one message.
@@ -340,6 +351,13 @@ struct Show<Ordering> {
   }
 };
 
+/// Writes `()`, as hs::show does.
+inline std::ostream& operator<<(std::ostream& os, Unit u) { return detail::writeText(os, hs::show(u)); }
+/// Writes `LT`, `EQ` or `GT`, as hs::show does.
+inline std::ostream& operator<<(std::ostream& os, Ordering o) {
+  return detail::writeText(os, hs::show(o));
+}
+
 /// "(", the components at precedence 0 separated by ",", ")".
 template <class A, class B>
 struct Show<std::pair<A, B>> {
@@ -401,6 +419,14 @@ struct Show<Lazy<A>> {
     hs::showsPrec(d, x.force(), out);
   }
 };
+
+/// Writes the value's text form, as hs::show does; forces the cell. Declared for a value type with
+/// a text form only.
+template <class A>
+  requires ShowType<A>
+std::ostream& operator<<(std::ostream& os, const Lazy<A>& x) {
+  return detail::writeText(os, hs::show(x));
+}
 
 /// The list by the list writer sl (sp is not used).
 template <class A>

@@ -68,6 +68,10 @@ struct Show<Text> {
     detail::showUtf8Literal(t.utf8(), out);
   }
 };
+/// Writes the text form, a string literal, as hs::show does.
+inline std::ostream& operator<<(std::ostream& os, const Text& t) {
+  return detail::writeText(os, hs::show(t));
+}
 /// The UTF-8 bytes, by hashBytes: a text hashes as the std::string of its bytes.
 template <>
 struct Hashable<Text> {

@@ -273,6 +273,21 @@ struct hs::Show1<ambrel::Ambrel<A, B>> {
   }
 };
 
+namespace ambrel {
+/// \addtogroup ambrel_ambrel
+/// @{
+
+/// Writes the text form ("This a", "That b" or "Ambrel a b"), as hs::show does; forces the value
+/// and its fields. Declared where both field types have a text form.
+template <class A, class B>
+  requires hs::ShowType<A> && hs::ShowType<B>
+std::ostream& operator<<(std::ostream& os, const Ambrel<A, B>& t) {
+  return hs::detail::writeText(os, hs::show(t));
+}
+
+/// @}
+}  // namespace ambrel
+
 // ---- Text readers ---------------------------------------------------------------------------
 
 /// The reader of the text form: any number of enclosing brackets (precedence 0 inside); outside

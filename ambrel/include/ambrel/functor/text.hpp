@@ -207,6 +207,21 @@ struct hs::Show1<ambrel::Ambrel1<F, G, A>> {
   }
 };
 
+namespace ambrel {
+/// \addtogroup ambrel_functor
+/// @{
+
+/// Writes the text form ("This1 x", "That1 y" or "Ambrel1 x y"), as hs::show does; forces the
+/// value and its parts. Declared where both part types have a text form.
+template <class F, class G, class A>
+  requires hs::ShowType<typename Ambrel1<F, G, A>::FA> && hs::ShowType<typename Ambrel1<F, G, A>::GA>
+std::ostream& operator<<(std::ostream& os, const Ambrel1<F, G, A>& v) {
+  return hs::detail::writeText(os, hs::show(v));
+}
+
+/// @}
+}  // namespace ambrel
+
 /// The reader of the text form.
 template <class F, class G, class A>
 struct hs::Read<ambrel::Ambrel1<F, G, A>> {

@@ -93,3 +93,15 @@ struct Data<quendle::UUID> {
 
 /// @}
 }  // namespace hs
+
+namespace quendle {
+/// \addtogroup quendle_uuid
+/// @{
+
+/// Writes the text form, the 36 characters toString gives (as hs::show does).
+inline std::ostream& operator<<(std::ostream& os, UUID u) {
+  return hs::detail::writeText(os, hs::show(u));
+}
+
+/// @}
+}  // namespace quendle

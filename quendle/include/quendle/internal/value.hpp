@@ -276,6 +276,18 @@ struct Read<quendle::UnpackedUUID> {
 /// @}
 }  // namespace hs
 
+namespace quendle {
+/// \addtogroup quendle_uuid
+/// @{
+
+/// Writes the derived record form, as hs::show does; forces every field.
+inline std::ostream& operator<<(std::ostream& os, const UnpackedUUID& r) {
+  return hs::detail::writeText(os, hs::show(r));
+}
+
+/// @}
+}  // namespace quendle
+
 /// \addtogroup quendle_uuid
 /// @{
 

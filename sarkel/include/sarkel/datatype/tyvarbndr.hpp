@@ -1,10 +1,15 @@
-// Building, taking apart and transforming type-variable binders without matching on their forms.
-//
-// Effectful traversals run in the applicative, and the monadic mappers in the monad, deduced from
-// the result type of the caller's first function (hs::TagOf: std::optional, std::vector,
-// hs::State, hs::Writer, ...). The monadic mappers also take functions that return plain values:
-// each is then called directly, in order, and a failure is an exception that stops the rest (the
-// reflection monad's style, with the Q& captured by the functions).
+/// \defgroup sarkel_datatype_tyvarbndr sarkel/datatype/tyvarbndr.hpp
+/// \ingroup sarkel
+/// Type-variable binders built, taken apart and transformed without matching on their forms:
+/// builders for each flag type, eliminators, mappers and traversals of a binder's name, flag and
+/// kind, and the binder-visibility vocabulary. A header of its own: sarkel/datatype.hpp does not
+/// include it.
+///
+/// Effectful traversals run in the applicative, and the monadic mappers in the monad, deduced from
+/// the result type of the caller's first function (hs::TagOf: std::optional, std::vector,
+/// hs::State, hs::Writer, ...). The monadic mappers also take functions that return plain values:
+/// each is then called directly, in order, and a failure is an exception that stops the rest (the
+/// reflection monad's style, with the Q& captured by the functions).
 #pragma once
 
 #include <functional>
@@ -18,7 +23,7 @@
 #include "hs/unit.hpp"
 
 namespace sarkel {
-/// \addtogroup sarkel_datatype
+/// \addtogroup sarkel_datatype_tyvarbndr
 /// @{
 
 // ---- Builders -----------------------------------------------------------------------------------

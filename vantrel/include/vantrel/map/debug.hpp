@@ -14,6 +14,7 @@ namespace vantrel::debug {
 
 using internal::debug::Error;
 using internal::debug::lengthInBits;
+using internal::debug::operator<<;
 using internal::debug::partialHash;
 using internal::debug::SubHashPath;
 using internal::debug::valid;

@@ -10,6 +10,8 @@
 /// `vantrel::lazy::erase`). fromListN stores its values as given and is not part of this
 /// interface. Costs are those of the lazy operation of the same name, plus the evaluation of each
 /// stored value.
+/// An operation that stores a value takes it plain (`vantrel::strict::insertWith(add, k, 1, m)`,
+/// evaluated already) or as an hs::Lazy cell, which it evaluates first.
 /// A program calls the operations through this namespace: `vantrel::strict::insert(k, v, m)`.
 #pragma once
 

@@ -378,3 +378,29 @@ struct hs::Show<vantrel::internal::debug::Validity<K>> {
   }
 };
 /// @}
+
+namespace vantrel::internal::debug {
+/// \addtogroup vantrel_map_debug
+/// @{
+
+/// Writes the text form, as hs::show does.
+inline std::ostream& operator<<(std::ostream& os, const SubHashPath& p) {
+  return hs::detail::writeText(os, hs::show(p));
+}
+/// Writes the text form, as hs::show does. Declared where the key type has a text form.
+template <class K>
+  requires hs::ShowType<K>
+std::ostream& operator<<(std::ostream& os, const Error<K>& e) {
+  return hs::detail::writeText(os, hs::show(e));
+}
+/// Writes the text form, `Valid` or `Invalid` with the error and the path, as hs::show does.
+/// Declared where the key type has a text form.
+template <class K>
+  requires hs::ShowType<K>
+std::ostream& operator<<(std::ostream& os, const Validity<K>& v) {
+  return hs::detail::writeText(os, hs::show(v));
+}
+
+/// @}
+}  // namespace vantrel::internal::debug
+

@@ -78,3 +78,18 @@ struct hs::Show1<vantrel::HashMap<K, V>> {
   }
 };
 /// @}
+
+namespace vantrel {
+/// \addtogroup vantrel_map_show
+/// @{
+
+/// Writes the text form `fromList [(k,v),...]`, as hs::show does; forces every value. Declared
+/// where the key and value types have a text form.
+template <class K, class V>
+  requires hs::ShowType<K> && hs::ShowType<V>
+std::ostream& operator<<(std::ostream& os, const HashMap<K, V>& m) {
+  return hs::detail::writeText(os, hs::show(m));
+}
+
+/// @}
+}  // namespace vantrel

@@ -61,3 +61,18 @@ struct hs::Show1<vantrel::HashSet<T>> {
   }
 };
 /// @}
+
+namespace vantrel {
+/// \addtogroup vantrel_set_show
+/// @{
+
+/// Writes the text form `fromList [x,...]`, as hs::show does. Declared where the element type has
+/// a text form.
+template <class T>
+  requires hs::ShowType<T>
+std::ostream& operator<<(std::ostream& os, const HashSet<T>& s) {
+  return hs::detail::writeText(os, hs::show(s));
+}
+
+/// @}
+}  // namespace vantrel

@@ -67,54 +67,55 @@ HashMap<K, V> updateWith(F&& f, const std::type_identity_t<K>& k, const HashMap<
 /// \name Construction
 /// @{
 
-/// The one-entry map of k and the cell v, evaluated first (then the key is hashed); the cell itself
-/// is stored. One hash of k; allocates the entry.
-template <class K, class V>
-[[nodiscard]] HashMap<K, V> singleton(const K& k, std::type_identity_t<hs::Lazy<V>> v) {
-  v.force();
-  return internal::singleton<K, V>(k, std::move(v));
-}
-
-/// The one-entry map of k and the value v in a new, evaluated cell: the lazy interface's own.
+/// The one-entry map of k and the value v (a value is evaluated already) in a new cell: the lazy
+/// interface's own. One hash of k; allocates the entry.
 template <class K, class V, class U>
   requires std::same_as<std::remove_cvref_t<U>, V>
 [[nodiscard]] HashMap<K, V> singleton(const K& k, U&& v) {
   return internal::singleton<K, V>(k, std::forward<U>(v));
 }
 
+/// The same with a cell v, evaluated first (then the key is hashed); the cell itself is stored.
+template <class K, class V>
+[[nodiscard]] HashMap<K, V> singleton(const K& k, std::type_identity_t<hs::Lazy<V>> v) {
+  v.force();
+  return internal::singleton<K, V>(k, std::move(v));
+}
+
 /// @}
 /// \name Updates
 /// @{
 
-/// k mapped to the cell v, evaluated before the key is hashed; the cell itself is stored. The very
-/// cell already stored for the key gives back the map itself. Costs as the lazy insert.
-template <class K, class V>
-[[nodiscard]] HashMap<K, V> insert(const std::type_identity_t<K>& k, const std::type_identity_t<hs::Lazy<V>>& v,
-                     const HashMap<K, V>& m) {
-  v.force();
-  return internal::insert<K, V>(k, v, m);
-}
-/// The same for a map the caller gives up (updated in place where nothing else holds it). A
-/// failing value leaves the caller's map as it was.
-template <class K, class V>
-[[nodiscard]] HashMap<K, V> insert(const std::type_identity_t<K>& k, const std::type_identity_t<hs::Lazy<V>>& v,
-                     HashMap<K, V>&& m) {
-  v.force();
-  return internal::insert<K, V>(k, v, std::move(m));
-}
-
-/// The same with a value, evaluated already: the lazy insert of a value.
+/// k mapped to the value v (a value is evaluated already), in place of an entry of an equal key:
+/// the lazy insert of a value. Costs as the lazy insert.
 template <class K, class V, class U>
   requires std::same_as<std::remove_cvref_t<U>, V>
 [[nodiscard]] HashMap<K, V> insert(const std::type_identity_t<K>& k, U&& v,
                                    const HashMap<K, V>& m) {
   return internal::insert<K, V>(k, std::forward<U>(v), m);
 }
-/// The same for a map the caller gives up.
+/// The same for a map the caller gives up (updated in place where nothing else holds it).
 template <class K, class V, class U>
   requires std::same_as<std::remove_cvref_t<U>, V>
 [[nodiscard]] HashMap<K, V> insert(const std::type_identity_t<K>& k, U&& v, HashMap<K, V>&& m) {
   return internal::insert<K, V>(k, std::forward<U>(v), std::move(m));
+}
+
+/// The same with a cell v, evaluated before the key is hashed; the cell itself is stored. The very
+/// cell already stored for the key gives back the map itself.
+template <class K, class V>
+[[nodiscard]] HashMap<K, V> insert(const std::type_identity_t<K>& k, const std::type_identity_t<hs::Lazy<V>>& v,
+                     const HashMap<K, V>& m) {
+  v.force();
+  return internal::insert<K, V>(k, v, m);
+}
+/// The same with a cell, for a map the caller gives up. A failing value leaves the caller's map as
+/// it was.
+template <class K, class V>
+[[nodiscard]] HashMap<K, V> insert(const std::type_identity_t<K>& k, const std::type_identity_t<hs::Lazy<V>>& v,
+                     HashMap<K, V>&& m) {
+  v.force();
+  return internal::insert<K, V>(k, v, std::move(m));
 }
 /// @}
 /// @}
@@ -143,23 +144,38 @@ struct CombineStrict {
   }
 };
 
-/// \addtogroup vantrel_map_strict
-/// @{
-/// \name Updates
-/// @{
-
-/// Absent key: k mapped to v, evaluated. Present key: k mapped to f(v, stored value), evaluated; v
-/// itself is left alone there unless f takes values. Every node on the path is new. f is called
-/// now. One hash of k, O(log n) expected; copies the key's path and allocates the entry.
+// insertWith of the cell v: f called now on the values (or on the cells, under hs::onCells).
 template <class K, class V, class F>
-[[nodiscard]] HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k,
-                         const std::type_identity_t<hs::Lazy<V>>& v, const HashMap<K, V>& m) {
+HashMap<K, V> insertWithCell(F& f, const K& k, const hs::Lazy<V>& v, const HashMap<K, V>& m) {
   const KeyHash h = internal::hash(k);
   auto combine = hs::onCells([&f](const K&, const hs::Lazy<V>& x, const hs::Lazy<V>& y) {
     return hs::callToCell<V>(f, x, y);
   });
   CombineStrict<K, V, decltype(combine)> p{h, k, v, combine};
   return internal::insertWalk<Walk::Persistent>(h, k, 0, m, p);
+}
+
+/// \addtogroup vantrel_map_strict
+/// @{
+/// \name Updates
+/// @{
+
+/// Absent key: k mapped to the value v. Present key: k mapped to f(v, stored value), evaluated.
+/// Every node on the path is new. f is called now. One hash of k, O(log n) expected; copies the
+/// key's path and allocates the entry, and a cell for v.
+template <class K, class V, class F, class U>
+  requires std::same_as<std::remove_cvref_t<U>, V>
+[[nodiscard]] HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k, U&& v,
+                                       const HashMap<K, V>& m) {
+  const hs::Lazy<V> cell(std::forward<U>(v));
+  return internal::strict::insertWithCell<K, V>(f, k, cell, m);
+}
+/// The same with a cell v: at an absent key v is evaluated and stored; at a present key v itself
+/// is left alone unless f takes values.
+template <class K, class V, class F>
+[[nodiscard]] HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k,
+                         const std::type_identity_t<hs::Lazy<V>>& v, const HashMap<K, V>& m) {
+  return internal::strict::insertWithCell<K, V>(f, k, v, m);
 }
 
 // ---- Adjustment ----------------------------------------------------------------------------
