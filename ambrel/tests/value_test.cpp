@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "ambrel/ambrel.hpp"
 #include "ambrel/combinators.hpp"
@@ -14,6 +15,7 @@
 #include "hs/error.hpp"
 #include "hs/list.hpp"
 #include "hs/show.hpp"
+#include "testing/handles.hpp"
 #include "testing/values.hpp"
 
 namespace {
@@ -317,6 +319,23 @@ TEST(Combinators, ListFiltersSkipTheOtherConstructors) {
   EXPECT_EQ(hs::show(ambrel::catAmbrel(hs::List<IC>{IC(1, 'x'), IC(This(Int{2}))})), "[(1,'x')]");
   // On demand over an endless input.
   EXPECT_EQ(hs::show(hs::take(2, ambrel::catThere(hs::repeat(IC(That('z')))))), "['z','z']");
+}
+
+// A first value holding values of its own kind, whose destructor may read a value.
+struct Held {
+  std::vector<Ambrel<Held, Int>> kids;
+  testing_support::Watcher watcher;
+};
+
+TEST(Value, AssignmentNamesTheNewCellBeforeReleasingTheOld) {
+  using H = Ambrel<Held, Int>;
+  testing_support::expectAssignmentsNameTheNewContentsFirst<H>(
+      {"Ambrel", [] { return H(Held{{H(Held{}, 2), H(Held{}, 3)}, {}}, 1); },
+       [](const H& t) {
+         for (const H& k : t.here()->kids) EXPECT_TRUE(k.here()->kids.empty());
+         EXPECT_GT(*t.there(), 0);
+       },
+       [](const H& t) { return &t.here()->kids[0]; }});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "morvet/morvet.hpp"
 #include "node_f.hpp"
+#include "testing/handles.hpp"
 
 namespace {
 
@@ -553,6 +554,38 @@ TEST(Failures, AThrowingAlgebraOrCoalgebraPropagatesAndLeavesNothingBehind) {
   const Nat x = morvet::unfoldFix(badCoalg, std::int64_t{0});
   EXPECT_THROW((void)morvet::foldFix(count, x), Boom);
   EXPECT_THROW((void)morvet::foldFix(count, x), Boom);  // the failed layer keeps its failure
+}
+
+// An element whose destructor may read a value.
+struct Item {
+  std::int64_t label = 0;
+  testing_support::Watcher watcher;
+};
+using ItemList = Fix<morvet::ListFTag<Item>>;
+using ItemListF = morvet::ListF<Item, ItemList>;
+
+ItemList items(std::int64_t n) {
+  ItemList acc(ItemListF::Nil());
+  for (std::int64_t i = n; i > 0; --i) acc = ItemList(ItemListF::Cons(Item{i, {}}, acc));
+  return acc;
+}
+const auto length = [](const morvet::ListF<Item, std::int64_t>& l) -> std::int64_t {
+  return l.isCons() ? l.rest() + 1 : 0;
+};
+
+TEST(Handles, AssignmentNamesTheNewValueBeforeReleasingTheOld) {
+  testing_support::expectAssignmentsNameTheNewContentsFirst<ItemList>(
+      {"Fix", [] { return items(3); },
+       [](const ItemList& l) { EXPECT_GE(morvet::foldFix(length, l), 2); },
+       [](const ItemList& l) { return &l.unFix().rest(); }});
+  using ItemMu = Mu<morvet::ListFTag<Item>>;
+  testing_support::expectAssignmentsNameTheNewContentsFirst<ItemMu>(
+      {"Mu", [] { return morvet::fixToMu(items(3)); },
+       [](const ItemMu& m) { EXPECT_EQ(morvet::foldMu(length, m), 3); }});
+  using ItemNu = Nu<morvet::ListFTag<Item>>;
+  testing_support::expectAssignmentsNameTheNewContentsFirst<ItemNu>(
+      {"Nu", [] { return morvet::fixToNu(items(3)); },
+       [](const ItemNu& n) { EXPECT_EQ(morvet::foldNu(length, n), 3); }});
 }
 
 }  // namespace

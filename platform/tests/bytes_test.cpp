@@ -10,6 +10,7 @@
 
 #include "hs/storable.hpp"
 #include "hs/text.hpp"
+#include "testing/handles.hpp"
 
 namespace {
 
@@ -171,6 +172,27 @@ TEST(LazyByteString, LengthComparisonStopsOnceTheCountIsExceeded) {
   EXPECT_EQ(ten.compareLength(10), hs::EQ);
   EXPECT_EQ(ten.compareLength(11), hs::LT);
   EXPECT_EQ(ten.compareLength(9), hs::GT);
+}
+
+// Nothing a string holds has a destructor of a caller's: the assignments of each from another
+// string and from itself.
+TEST(ByteString, AssignmentsOfEveryStringType) {
+  const std::string chars(100, 'x');
+  testing_support::expectAssignmentsNameTheNewContentsFirst<hs::ByteString>(
+      {.name = "ByteString",
+       .make = [&] { return hs::ByteString(chars); },
+       .read = [&](const hs::ByteString& s) { EXPECT_EQ(s.chars(), chars); },
+       .watched = false});
+  testing_support::expectAssignmentsNameTheNewContentsFirst<hs::LazyByteString>(
+      {.name = "LazyByteString",
+       .make = [&] { return hs::LazyByteString::pack(hs::ByteString(chars).span()); },
+       .read = [&](const hs::LazyByteString& s) { EXPECT_EQ(s.toStrict().chars(), chars); },
+       .watched = false});
+  testing_support::expectAssignmentsNameTheNewContentsFirst<hs::Text>(
+      {.name = "Text",
+       .make = [&] { return hs::Text(chars); },
+       .read = [&](const hs::Text& t) { EXPECT_EQ(t.utf8(), chars); },
+       .watched = false});
 }
 
 }  // namespace

@@ -9,15 +9,19 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "hs/classes1.hpp"
 #include "hs/either.hpp"
 #include "hs/foldable.hpp"
 #include "hs/functor.hpp"
+#include "hs/hashable.hpp"
 #include "hs/islist.hpp"
+#include "hs/list.hpp"
 #include "hs/nfdata.hpp"
 #include "hs/semigroup.hpp"
+#include "hs/show.hpp"
 #include "testing/stacks.hpp"
 
 namespace {
@@ -749,6 +753,118 @@ TEST(Lifted, ValuesNestedThroughContainersCompareOnASmallStack) {
     EXPECT_EQ(c <=> sameC, std::strong_ordering::equal);
     EXPECT_TRUE(c < otherC);
   });
+}
+
+}  // namespace
+
+// ---- Values nested through each of the platform's containers
+
+namespace {
+
+// A chain of levels, each holding the next inside one of the platform's containers (C<Nest>), in
+// a cell (so that the chain is freed without recursion). Its own comparison, text form, hash and
+// deep evaluation hand the next level to the container's.
+template <template <class> class C>
+struct Nest {
+  std::int64_t label = 0;
+  std::vector<hs::Lazy<C<Nest>>> next;  // none at the bottom, else one
+  friend bool operator==(const Nest& a, const Nest& b) {
+    if (a.label != b.label || a.next.size() != b.next.size()) return false;
+    return a.next.empty() || *a.next[0] == *b.next[0];
+  }
+};
+
+template <class X>
+using ConstOf = hs::Const<X, std::int64_t>;
+template <class X>
+using WriterOf = hs::Writer<std::int64_t, X>;
+template <class X>
+using RightOf = hs::Either<std::int64_t, X>;
+
+}  // namespace
+
+template <template <class> class C>
+struct hs::Show<Nest<C>> {
+  static void showsPrec(int d, const Nest<C>& n, std::string& out) {
+    hs::showParen(
+        d > 10,
+        [&](std::string& o) {
+          o.append("Nest ");
+          hs::showsPrec(11, n.label, o);
+          if (n.next.empty()) return;
+          o.push_back(' ');
+          hs::showsPrec(11, *n.next[0], o);
+        },
+        out);
+  }
+};
+template <template <class> class C>
+struct hs::Hashable<Nest<C>> {
+  static std::int64_t hashWithSalt(std::int64_t salt, const Nest<C>& n) {
+    salt = hs::hashWithSalt(salt, n.label);
+    return n.next.empty() ? salt : hs::hashWithSalt(salt, *n.next[0]);
+  }
+};
+template <template <class> class C>
+struct hs::NFData<Nest<C>> {
+  static void rnf(const Nest<C>& n) {
+    if (!n.next.empty()) hs::rnf(*n.next[0]);
+  }
+};
+
+namespace {
+
+// `depth` levels down to one labelled `bottom`.
+template <template <class> class C>
+Nest<C> nest(std::int64_t depth, std::int64_t bottom) {
+  using N = Nest<C>;
+  N n{bottom, {}};
+  for (std::int64_t i = 1; i < depth; ++i) {
+    C<N> c = [&] {
+      if constexpr (std::is_same_v<C<N>, hs::List<N>>)
+        return hs::List<N>::cons(std::move(n), {});
+      else if constexpr (std::is_same_v<C<N>, RightOf<N>>)
+        return C<N>(hs::Right(std::move(n)));
+      else if constexpr (std::is_same_v<C<N>, hs::NonEmpty<N>> || std::is_same_v<C<N>, WriterOf<N>>)
+        return C<N>{std::move(n), {}};
+      else
+        return C<N>{std::move(n)};
+    }();
+    n = N{0, {hs::Lazy<C<N>>(std::move(c))}};
+  }
+  return n;
+}
+
+// Each operation the container has, on values nested 100000 deep through it, on a small stack.
+template <template <class> class C>
+void expectNestedOperationsOnASmallStack(const char* name) {
+  using N = Nest<C>;
+  constexpr std::int64_t depth = 100000;
+  const N a = nest<C>(depth, 1), same = nest<C>(depth, 1), other = nest<C>(depth, 2);
+  testing_support::onThreadStack(256 * 1024, [&] {
+    EXPECT_TRUE(a == same) << name;
+    EXPECT_FALSE(a == other) << name;
+    if constexpr (hs::ShowType<C<N>>) {
+      const std::string shown = hs::show(a);
+      EXPECT_EQ(shown, hs::show(same)) << name;
+      EXPECT_NE(shown, hs::show(other)) << name;
+    }
+    if constexpr (hs::HashableType<C<N>>) {
+      EXPECT_EQ(hs::hash(a), hs::hash(same)) << name;
+      EXPECT_NE(hs::hash(a), hs::hash(other)) << name;
+    }
+    hs::rnf(a);
+  });
+}
+
+TEST(Nesting, ValuesNestedThroughEachContainerOnASmallStack) {
+  expectNestedOperationsOnASmallStack<hs::NonEmpty>("NonEmpty");
+  expectNestedOperationsOnASmallStack<hs::List>("List");
+  expectNestedOperationsOnASmallStack<RightOf>("Either");
+  expectNestedOperationsOnASmallStack<hs::Identity>("Identity");
+  expectNestedOperationsOnASmallStack<ConstOf>("Const");
+  expectNestedOperationsOnASmallStack<WriterOf>("Writer");
+  expectNestedOperationsOnASmallStack<hs::Sum>("Sum");
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "hs/error.hpp"
 #include "hs/lazy.hpp"
 #include "hs/unit.hpp"
+#include "testing/handles.hpp"
 
 namespace {
 
@@ -142,6 +144,21 @@ TEST(LazyDeathTest, CellsOfStaticStorageAreFreedAtProcessExit) {
 TEST(Lazy, UnitCellIsOneSharedObject) {
   EXPECT_TRUE(hs::ptrEq(hs::unitCell(), hs::unitCell()));
   EXPECT_EQ(*hs::unitCell(), hs::unit);
+}
+
+// A value holding cells of its own kind, whose destructor may read a handle.
+struct Held {
+  std::vector<hs::Lazy<Held>> kids;
+  testing_support::Watcher watcher;
+};
+
+TEST(Lazy, AssignmentNamesTheNewCellBeforeReleasingTheOld) {
+  testing_support::expectAssignmentsNameTheNewContentsFirst<hs::Lazy<Held>>(
+      {"Lazy", [] { return hs::Lazy<Held>(Held{{Held{}, Held{}}, {}}); },
+       [](const hs::Lazy<Held>& h) {
+         for (const hs::Lazy<Held>& k : h->kids) EXPECT_TRUE(k->kids.empty());
+       },
+       [](const hs::Lazy<Held>& h) { return &h->kids[0]; }});
 }
 
 }  // namespace

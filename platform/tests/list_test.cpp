@@ -13,6 +13,7 @@
 #include "hs/nfdata.hpp"
 #include "hs/semigroup.hpp"
 #include "hs/show.hpp"
+#include "testing/handles.hpp"
 #include "testing/stacks.hpp"
 #include "testing/values.hpp"
 
@@ -199,6 +200,25 @@ TEST(List, ElementsNestedThroughListsCompareOnASmallStack) {
     EXPECT_TRUE(t == sameT);
     EXPECT_FALSE(t == otherT);
   });
+}
+
+// An element holding a list of its own kind, whose destructor may read a handle.
+struct Watched {
+  List<Watched> kids;
+  testing_support::Watcher watcher;
+};
+
+TEST(List, AssignmentNamesTheNewCellsBeforeReleasingTheOld) {
+  testing_support::expectAssignmentsNameTheNewContentsFirst<List<Watched>>(
+      {"List",
+       [] {
+         return List<Watched>{Watched{List<Watched>{Watched{}}, {}}, Watched{}, Watched{}};
+       },
+       [](const List<Watched>& xs) {
+         for (const Watched& x : xs)
+           for (const Watched& y : x.kids) EXPECT_TRUE(y.kids.null());
+       },
+       [](const List<Watched>& xs) { return &xs.head().kids; }});
 }
 
 }  // namespace

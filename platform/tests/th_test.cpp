@@ -10,6 +10,7 @@
 #include "hs/th/lib.hpp"
 #include "hs/th/lift.hpp"
 #include "hs/th/syntax.hpp"
+#include "testing/handles.hpp"
 
 namespace {
 
@@ -80,6 +81,24 @@ TEST(ThText, LiteralEscapes) {
       {th::stringL(""), "StringL \"\""},
   };
   for (const auto& [l, text] : cases) EXPECT_EQ(th::show(l), text);
+}
+
+// Nothing a syntax tree holds has a destructor of a caller's: the assignments of expressions and
+// types from another tree, from themselves and from a subtree of their own.
+TEST(ThSyntax, AssignmentsOfSharedNodes) {
+  testing_support::expectAssignmentsNameTheNewContentsFirst<Exp>(
+      {.name = "Exp",
+       .make = [] { return app(app(var(fromList_), con(leafCon)), lit(th::integerL(7))); },
+       .read = [](const Exp& e) { EXPECT_FALSE(th::show(e).empty()); },
+       .inner = [](const Exp& e) { return &e.get_if<th::AppE>()->fun; },
+       .watched = false});
+  const Name intN = th::mkNameG_tc("ghc-prim", "GHC.Types", "Int");
+  testing_support::expectAssignmentsNameTheNewContentsFirst<th::Type>(
+      {.name = "Type",
+       .make = [&] { return th::Type(th::AppT{th::ConT{intN}, th::AppT{th::ListT{}, th::ConT{intN}}}); },
+       .read = [](const th::Type& t) { EXPECT_FALSE(th::show(t).empty()); },
+       .inner = [](const th::Type& t) { return &t.get_if<th::AppT>()->arg; },
+       .watched = false});
 }
 
 TEST(ThNames, ConstructionAndText) {

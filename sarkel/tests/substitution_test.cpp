@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../src/persistent_map.hpp"
 #include "helpers.hpp"
 #include "hs/error.hpp"
 #include "hs/th/testenv.hpp"
 #include "testing/alloc.hpp"
+#include "testing/handles.hpp"
 #include "sarkel/datatype.hpp"
 #include "sarkel/datatype/tyvarbndr.hpp"
 
@@ -572,6 +574,31 @@ TEST(Substitution, DeepTypes) {
               (std::vector<th::TyVarBndrUnit>{unit("b"), unit("a")}));
     EXPECT_EQ(sarkel::quantifyType(q).get_if<th::ForallT>()->binders.size(), 3u);
   });
+}
+
+// A value holding a map of its own kind, whose destructor may read a map.
+struct Scope {
+  sarkel::internal::PersistentMap<std::int64_t, Scope> kids;
+  testing_support::Watcher watcher;
+};
+
+TEST(PersistentMap, AssignmentNamesTheNewNodesBeforeReleasingTheOld) {
+  using M = sarkel::internal::PersistentMap<std::int64_t, Scope>;
+  testing_support::expectAssignmentsNameTheNewContentsFirst<M>(
+      {"PersistentMap",
+       [] {
+         M m;
+         for (std::int64_t i = 0; i < 100; ++i)
+           m = m.with(i, Scope{i == 0 ? M().with(1, Scope{}).with(2, Scope{}) : M(), {}});
+         return m;
+       },
+       [](const M& m) {
+         std::int64_t n = 0;
+         m.forEach([&](std::int64_t, const Scope&) { ++n; });
+         EXPECT_TRUE(n == 100 || n == 2);
+         EXPECT_NE(m.find(1), nullptr);
+       },
+       [](const M& m) { return &m.find(0)->kids; }});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/handles.hpp"
 #include "testing/keys.hpp"
 #include "testing/map_checks.hpp"
 #include "testing/stacks.hpp"
@@ -597,6 +598,29 @@ TEST(Lifetime, ValuesNestingMapsAreFreedOnASmallStack) {
     (void)held;
   });
   EXPECT_EQ(liveNodes, 0);
+}
+
+// A registry: a value holding a map of its own kind, whose destructor may look up a map.
+struct Registry {
+  HashMap<std::int64_t, Registry> kids;
+  testing_support::Watcher watcher;
+};
+
+TEST(Lifetime, AssignmentNamesTheNewNodesBeforeReleasingTheOld) {
+  using RMap = HashMap<std::int64_t, Registry>;
+  testing_support::expectAssignmentsNameTheNewContentsFirst<RMap>(
+      {"HashMap",
+       [] {
+         std::vector<std::pair<std::int64_t, Registry>> pairs;
+         for (std::int64_t i = 0; i < 5000; ++i)
+           pairs.emplace_back(i, Registry{i == 0 ? RMap{{1, Registry{}}, {2, Registry{}}} : RMap(), {}});
+         return L::fromList(pairs);
+       },
+       [](const RMap& m) {
+         EXPECT_TRUE(L::size(m) == 5000 || L::size(m) == 2);
+         EXPECT_TRUE(L::member(std::int64_t{1}, m));
+       },
+       [](const RMap& m) { return &(*L::lookupCell(std::int64_t{0}, m))->kids; }});
 }
 
 // A map of static storage holding a deferred combination (two cells) is freed at process exit,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/handles.hpp"
 #include "testing/keys.hpp"
 #include "testing/trie.hpp"
 #include "testing/values.hpp"
@@ -536,6 +537,48 @@ TEST(SetFromList, AThrowingEqualityLeavesAMovedSetIntact) {
       EXPECT_TRUE(I::debug::valid(s.asMap()).isValid());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An element holding a set of its own kind, whose destructor may read a set.
+struct Member {
+  std::int64_t label = 0;
+  vantrel::HashSet<Member> kids;
+  testing_support::Watcher watcher;
+  friend bool operator==(const Member& x, const Member& y) { return x.label == y.label; }
+};
+
+}  // namespace
+
+template <>
+struct hs::Hashable<Member> {
+  static std::int64_t hashWithSalt(std::int64_t s, const Member& m) { return hs::hashWithSalt(s, m.label); }
+};
+
+namespace {
+
+TEST(SetLifetime, AssignmentNamesTheNewNodesBeforeReleasingTheOld) {
+  using MSet = vantrel::HashSet<Member>;
+  testing_support::expectAssignmentsNameTheNewContentsFirst<MSet>(
+      {"HashSet",
+       [] {
+         std::vector<Member> members;
+         for (std::int64_t i = 0; i < 5000; ++i)
+           members.push_back(Member{i, i == 0 ? S::fromList({Member{1, {}, {}}, Member{2, {}, {}}}) : MSet(), {}});
+         return S::fromList(members);
+       },
+       [](const MSet& s) {
+         EXPECT_TRUE(S::size(s) == 5000 || S::size(s) == 2);
+         EXPECT_TRUE(S::member(Member{1, {}, {}}, s));
+       },
+       [](const MSet& s) {
+         for (const Member& m : s)
+           if (m.label == 0) return &m.kids;
+         return static_cast<const MSet*>(nullptr);
+       }});
 }
 
 }  // namespace

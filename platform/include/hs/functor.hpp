@@ -12,6 +12,7 @@
 /// function that returns a reference stores a copy of what it names.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "hs/internal/instance.hpp"
+#include "hs/internal/nest.hpp"
 #include "hs/list.hpp"
 #include "hs/semigroup.hpp"
 #include "hs/stack.hpp"
@@ -30,24 +32,43 @@ namespace hs {
 
 // ---- The functors of the platform ----------------------------------------------------------
 
+// The wrappers' comparisons call the wrapped values' == through hs::internal::nestedCall: a value
+// may nest values of its own kind through a wrapper, and each comparison is then a recursive
+// point of the stack helper.
 /// A value and no effect: the functor that only applies functions.
 template <class A>
 struct Identity {
   A value;  ///< The value.
-  friend bool operator==(const Identity&, const Identity&) = default;
+  /// Equal values.
+  friend bool operator==(const Identity& a, const Identity& b)
+    requires std::equality_comparable<A>
+  {
+    return hs::internal::nestedCall<A>([&]() -> bool { return a.value == b.value; });
+  }
 };
 /// A functor that carries only a monoid value; its element type is a phantom.
 template <class M, class A>
 struct Const {
   M value;  ///< The carried value.
-  friend bool operator==(const Const&, const Const&) = default;
+  /// Equal carried values.
+  friend bool operator==(const Const& a, const Const& b)
+    requires std::equality_comparable<M>
+  {
+    return hs::internal::nestedCall<M>([&]() -> bool { return a.value == b.value; });
+  }
 };
 /// A value with an accumulated log; effects combine the logs in order.
 template <class W, class A>
 struct Writer {
   A value;  ///< The value.
   W log;    ///< The log so far.
-  friend bool operator==(const Writer&, const Writer&) = default;
+  /// Equal values, then equal logs.
+  friend bool operator==(const Writer& a, const Writer& b)
+    requires std::equality_comparable<A> && std::equality_comparable<W>
+  {
+    return hs::internal::nestedCall<A>([&]() -> bool { return a.value == b.value; }) &&
+           hs::internal::nestedCall<W>([&]() -> bool { return a.log == b.log; });
+  }
 };
 /// A computation threading a state: from the state before to (value, state after). Nothing runs
 /// until it is called; a computation built on it holds it through one shared copy.

@@ -200,21 +200,23 @@ class Lazy {
   Lazy(const Lazy& o) noexcept : cell_(o.cell_), inline_(o.inline_) { detail::retain(cell_); }
   /// Takes o's cell; o is left without one and may only be assigned or destroyed.
   Lazy(Lazy&& o) noexcept : cell_(o.cell_), inline_(o.inline_) { o.cell_ = nullptr; }
-  /// Shares o's cell, dropping this handle's own.
+  /// Shares o's cell, dropping this handle's own. The handle names o's cell before its own is
+  /// released, so a destructor that runs meanwhile reads the new value through it (o may be a
+  /// handle held inside the value released).
   Lazy& operator=(const Lazy& o) noexcept {
     detail::retain(o.cell_);
-    detail::release(cell_);
-    cell_ = o.cell_;
+    detail::Cell<T>* old = std::exchange(cell_, o.cell_);
     inline_ = o.inline_;
+    detail::release(old);
     return *this;
   }
-  /// Takes o's cell, dropping this handle's own; o is left without one.
+  /// Takes o's cell, dropping this handle's own (after naming the new one, as copying does); o is
+  /// left without one.
   Lazy& operator=(Lazy&& o) noexcept {
     if (this != &o) {
-      detail::release(cell_);
-      cell_ = o.cell_;
+      detail::Cell<T>* old = std::exchange(cell_, std::exchange(o.cell_, nullptr));
       inline_ = o.inline_;
-      o.cell_ = nullptr;
+      detail::release(old);
     }
     return *this;
   }

@@ -9,6 +9,7 @@
 /// of any length is freed in constant stack; walking it (iterators, toVector, ==) is a loop.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -357,7 +358,14 @@ struct NonEmpty {
     for (const T& x : tail) out.push_back(x);
     return out;
   }
-  friend bool operator==(const NonEmpty&, const NonEmpty&) = default;
+  /// Equal heads and equal tails (the tails compared as lists are). A head that may nest values of
+  /// its own kind is compared through the stack helper, so any depth of nesting compares.
+  friend bool operator==(const NonEmpty& a, const NonEmpty& b)
+    requires std::equality_comparable<T>
+  {
+    return hs::internal::nestedCall<T>([&]() -> bool { return a.head == b.head; }) &&
+           a.tail == b.tail;
+  }
 };
 
 /// "[", the elements separated by ",", "]" (the element type's own list form, as for vectors);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hs/error.hpp"
+#include "hs/internal/nest.hpp"
 #include "hs/list.hpp"
 #include "hs/unit.hpp"
 
@@ -299,7 +300,12 @@ struct Monoid<Ordering> {
 template <class A>
 struct Sum {
   A value{};  ///< The number.
-  friend bool operator==(const Sum&, const Sum&) = default;
+  /// Equal numbers (a number that may nest is compared through the stack helper).
+  friend bool operator==(const Sum& a, const Sum& b)
+    requires std::equality_comparable<A>
+  {
+    return hs::internal::nestedCall<A>([&]() -> bool { return a.value == b.value; });
+  }
 };
 /// Addition.
 template <class A>

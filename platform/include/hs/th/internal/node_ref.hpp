@@ -35,8 +35,11 @@ class NodeRef {
       : p_(std::make_shared<const V>(std::forward<A>(a)...)) {}
   NodeRef(const NodeRef&) noexcept = default;
   NodeRef(NodeRef&&) noexcept = default;
+  // The new node first, then the old one released: o may be this handle itself, or a handle held
+  // inside the node released.
   NodeRef& operator=(const NodeRef& o) noexcept {
-    std::shared_ptr<const V> old = std::exchange(p_, o.p_);
+    std::shared_ptr<const V> old = o.p_;
+    p_.swap(old);
     release(old);
     return *this;
   }

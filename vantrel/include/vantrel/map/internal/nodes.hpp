@@ -811,19 +811,18 @@ class HashMap {
   HashMap(const HashMap& o) noexcept : p_(o.p_) { retain(p_); }
   /// Takes o's nodes; o is left empty.
   HashMap(HashMap&& o) noexcept : p_(std::exchange(o.p_, internal::emptyObject)) {}
-  /// Shares o's nodes, dropping this map's own.
+  /// Shares o's nodes, dropping this map's own: one atomic count each. The map names o's nodes
+  /// before its own are released, so a key's or value's destructor that runs meanwhile reads the
+  /// new map through it (o may be a map held inside this one).
   HashMap& operator=(const HashMap& o) noexcept {
     retain(o.p_);
-    release(p_);
-    p_ = o.p_;
+    release(std::exchange(p_, o.p_));
     return *this;
   }
-  /// Takes o's nodes, dropping this map's own; o is left empty.
+  /// Takes o's nodes, dropping this map's own (after naming the new ones, as copying does); o is
+  /// left empty. No count is raised.
   HashMap& operator=(HashMap&& o) noexcept {
-    if (this != &o) {
-      release(p_);
-      p_ = std::exchange(o.p_, internal::emptyObject);
-    }
+    if (this != &o) release(std::exchange(p_, std::exchange(o.p_, internal::emptyObject)));
     return *this;
   }
   /// Drops the handle; the last handle of a node frees it and, in turn, what only it held, in
