@@ -78,37 +78,36 @@ template <class F>
 [[nodiscard]] Fix<F> wrapFix(hs::Lazy<typename Fix<F>::Layer> cell) {
   return Fix<F>(std::move(cell));
 }
-/// @{
-/// x's layer (x.unFix()); demands the cell. Of a value that is going, the layer itself, as
-/// Fix::unFix gives it.
+/// x's layer (x.unFix()); demands the cell.
 template <class F>
 [[nodiscard]] const typename Fix<F>::Layer& unFix(const Fix<F>& x) {
   return x.unFix();
 }
+/// The layer of a value that is going, itself (as Fix::unFix gives it); demands the cell.
 template <class F>
 [[nodiscard]] typename Fix<F>::Layer unFix(Fix<F>&& x) {
   return std::move(x).unFix();
 }
+/// The layer of a const value that is going, copied; demands the cell.
 template <class F>
 [[nodiscard]] typename Fix<F>::Layer unFix(const Fix<F>&& x) {
   return std::move(x).unFix();
 }
-/// @}
-/// @{
 /// x's layer, as unFix.
 template <class F>
 [[nodiscard]] const typename Fix<F>::Layer& unwrapFix(const Fix<F>& x) {
   return x.unFix();
 }
+/// The layer of a value that is going, as unFix.
 template <class F>
 [[nodiscard]] typename Fix<F>::Layer unwrapFix(Fix<F>&& x) {
   return std::move(x).unFix();
 }
+/// The layer of a const value that is going, as unFix.
 template <class F>
 [[nodiscard]] typename Fix<F>::Layer unwrapFix(const Fix<F>&& x) {
   return std::move(x).unFix();
 }
-/// @}
 /// Whether a and b share their cell (then they are the same value); nothing is demanded.
 template <class F>
 [[nodiscard]] bool ptrEq(const Fix<F>& a, const Fix<F>& b) noexcept {
