@@ -96,8 +96,10 @@ TEST(CountPhases, ValuesMadeBeforeTheFirstThreadAreSharedByLaterThreads) {
           }
           if (!vantrel::internal::debug::valid(mine).isValid() || L::size(mine) != size + 400 - 80)
             wrong.fetch_add(1);
-          for (std::int64_t i = 1; i < size; i += 5)
-            if (L::at(mine, i)->v != i * 3) wrong.fetch_add(1);
+          for (std::int64_t i = 1; i < size; i += 5) {
+            const hs::Lazy<Tracked> got = L::at(mine, i);
+            if (got->v != i * 3) wrong.fetch_add(1);
+          }
           IMap d = deferred;
           for (std::int64_t i = t; i < n; i += 7) {
             if (*L::at(d, i) != i + 7) wrong.fetch_add(1);

@@ -192,6 +192,37 @@ struct hs::Functor<BoxTag> {
 
 namespace {
 
+// A part of a value that is going is the part's handle itself, not a reference into the node that
+// goes with the value.
+TEST(Value1, PartsOfATemporaryOutliveIt) {
+  Int total = 0;
+  for (Int x : *LL(Vec{1, 2}, Vec{3}).fPart()) total += x;
+  const hs::Lazy<Vec>& g = LL(That1(Vec{4, 5})).gPart();
+  const LL kept(Vec{6}, Vec{7});
+  const hs::Lazy<Vec> shared = LL(kept).gPart();
+  EXPECT_EQ(total, 3);
+  EXPECT_EQ(g.force(), (Vec{4, 5}));
+  EXPECT_TRUE(hs::ptrEq(shared, kept.gPart()));
+}
+
+// A moved-from value is valid: it answers whether it is evaluated, takes a new value, and using it
+// otherwise is a program error, not a crash.
+TEST(Value1, MovedFromValuesFailClearly) {
+  LL a(Vec{1}, Vec{2});
+  const LL a2 = std::move(a);
+  EXPECT_FALSE(a.evaluated());
+  const std::string error = "hs::Lazy: forced after it was moved from";
+  EXPECT_EQ(failureOf([](const LL& v) { (void)v.index(); }, a), error);
+  EXPECT_EQ(failureOf([](const LL& v) { (void)v.gPart(); }, a), error);
+  EXPECT_EQ(failureOf([](const LL& v) { (void)(v == v); }, a), error);
+  EXPECT_EQ(failureOf([](const LL& v) { (void)hs::show(v); }, a), error);
+  a = a2;
+  EXPECT_EQ(hs::show(a), "Ambrel1 [1] [2]");
+  LL b = std::move(a);
+  a = std::move(b);
+  EXPECT_EQ(hs::show(a), "Ambrel1 [1] [2]");
+}
+
 TEST(Mapping1, KeepsTheConstructorAndDefersEachPart) {
   auto twice = [](Int x) { return x * 2; };
   const LL mapped = hs::fmap(twice, LL(This1(Vec{1, 2})));

@@ -16,6 +16,7 @@
 #include "hs/list.hpp"
 #include "hs/show.hpp"
 #include "testing/handles.hpp"
+#include "testing/errors.hpp"
 #include "testing/values.hpp"
 
 namespace {
@@ -64,6 +65,48 @@ TEST(Value, ADeferredValueIsComputedOnceWhenFirstDemanded) {
   EXPECT_EQ(t.index(), 1);
   EXPECT_EQ(*runs, 1);
   EXPECT_THROW((void)failingValue<IC>().index(), TestFailure);
+}
+
+// The field of a value that is going is the field's handle itself, not a reference into the node
+// that goes with the value: reading it, or walking it, outlives the value.
+TEST(Value, FieldsOfATemporaryOutliveIt) {
+  using Notes = std::vector<std::string>;
+  using Checked = Ambrel<Notes, Int>;
+  const std::string note(64, 'n');
+  const auto check = [&] { return Checked(Notes{note, note}, 5); };
+  std::size_t total = 0;
+  for (const std::string& s : *check().here()) total += s.size();
+  const hs::Lazy<Notes>& here = Checked(This(Notes{note})).here();
+  const Int& there = check().there().force();
+  const Checked kept = check();
+  const hs::Lazy<Int> shared = Checked(kept).there();
+  EXPECT_EQ(total, 2 * note.size());
+  EXPECT_EQ(here->size(), 1U);
+  EXPECT_EQ(there, 5);
+  EXPECT_TRUE(hs::ptrEq(shared, kept.there()));
+  EXPECT_THROW((void)Checked(That<Notes>(Int{1})).here(), hs::ProgramError);
+}
+
+// A moved-from value is valid: it answers whether it is evaluated, takes a new value, and using it
+// otherwise (its constructor, fields, comparison, text) is a program error, not a crash.
+TEST(Value, MovedFromValuesFailClearly) {
+  IC a = IC(Int{1}, 'x');
+  IC b = IC(This(Int{2}));
+  const IC a2 = std::move(a);
+  IC b2 = lazyThat();
+  b2 = std::move(b);
+  for (const IC* moved : {&a, &b}) {
+    EXPECT_FALSE(moved->evaluated());
+    const std::string error = "hs::Lazy: forced after it was moved from";
+    EXPECT_EQ(testing_support::programError([&] { (void)moved->index(); }), error);
+    EXPECT_EQ(testing_support::programError([&] { (void)moved->here(); }), error);
+    EXPECT_EQ(testing_support::programError([&] { (void)(*moved == a2); }), error);
+    EXPECT_EQ(testing_support::programError([&] { (void)hs::show(*moved); }), error);
+  }
+  a = a2;
+  b = std::move(b2);
+  EXPECT_EQ(hs::show(a), "Ambrel 1 'x'");
+  EXPECT_EQ(hs::show(b), "This 2");
 }
 
 TEST(Eliminators, CaseAnalysisCallsTheOneMatchingFunction) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morvet/morvet.hpp"
+#include "testing/errors.hpp"
 #include "testing/metered.hpp"
 #include "testing/stream.hpp"
 
@@ -69,6 +70,60 @@ std::int64_t referenceHash(std::int64_t salt, const Rose& r) {
 std::int64_t referenceHash(std::int64_t salt, const Nat& n) {
   if (!n.unFix()) return hs::saltedWordHash(salt, 0);
   return referenceHash(hs::saltedWordHash(salt, 1), *n.unFix());
+}
+
+// The layer of a value that is going is the layer itself, not a reference into the cell that goes
+// with the value.
+TEST(Handles, LayersOfATemporaryOutliveIt) {
+  const auto rose = [] { return Rose(std::vector<Rose>{Rose(std::vector<Rose>{}), Rose(std::vector<Rose>{})}); };
+  std::size_t kids = 0;
+  for (const Rose& k : rose().unFix()) kids += 1 + k.unFix().size();
+  for (const Rose& k : morvet::unFix(rose())) kids += 1 + k.unFix().size();
+  const NatLayer& layer = nat(2).unFix();
+  const NatLayer& unwrapped = morvet::unwrapFix(nat(3));
+  const hs::Lazy<NatLayer>& cell = nat(1).cell();
+  const Nat kept = nat(1);
+  const NatLayer& shared = Nat(kept).unFix();
+  EXPECT_EQ(kids, 4U);
+  EXPECT_EQ(*layer, nat(1));
+  EXPECT_EQ(*unwrapped, nat(2));
+  EXPECT_EQ(*cell.force(), nat(0));
+  EXPECT_EQ(*shared, nat(0));
+  EXPECT_EQ(kept, nat(1));
+}
+
+// Moved-from values are valid: they can be asked their identity and assigned, and using them
+// otherwise (unwrapping, folding, comparing, showing) is a program error, not a crash.
+TEST(Handles, MovedFromValuesFailClearly) {
+  Nat fix = nat(2);
+  MuNat mu = morvet::fixToMu(nat(2));
+  NuNat nu = morvet::fixToNu(nat(2));
+  const Nat fix2 = std::move(fix);
+  const MuNat mu2 = std::move(mu);
+  NuNat nu2 = morvet::fixToNu(nat(0));
+  nu2 = std::move(nu);
+  const std::string lazyError = "hs::Lazy: forced after it was moved from";
+  const auto count = [](const std::optional<std::int64_t>& l) -> std::int64_t { return l ? *l + 1 : 0; };
+  EXPECT_FALSE(fix.cell().evaluated());
+  EXPECT_EQ(testing_support::programError([&] { (void)fix.unFix(); }), lazyError);
+  EXPECT_EQ(testing_support::programError([&] { (void)morvet::foldFix(count, fix); }), lazyError);
+  EXPECT_EQ(testing_support::programError([&] { (void)(fix == fix2); }), lazyError);
+  EXPECT_EQ(testing_support::programError([&] { (void)hs::show(fix); }), lazyError);
+  EXPECT_EQ(mu.identity(), nullptr);
+  const std::string muError = "morvet::Mu: used after it was moved from";
+  EXPECT_EQ(testing_support::programError([&] { (void)morvet::foldMu(count, mu); }), muError);
+  EXPECT_EQ(testing_support::programError([&] { (void)morvet::unwrapMu(mu); }), muError);
+  EXPECT_EQ(testing_support::programError([&] { (void)(mu == mu2); }), muError);
+  EXPECT_EQ(testing_support::programError([&] { (void)hs::show(mu); }), muError);
+  EXPECT_EQ(testing_support::programError([&] { (void)morvet::foldNu(count, nu); }), lazyError);
+  EXPECT_EQ(testing_support::programError([&] { (void)(nu == nu2); }), lazyError);
+  EXPECT_EQ(testing_support::programError([&] { (void)hs::show(nu); }), lazyError);
+  fix = fix2;
+  mu = mu2;
+  nu = std::move(nu2);
+  EXPECT_EQ(fix, nat(2));
+  EXPECT_EQ(morvet::foldMu(count, mu), 2);
+  EXPECT_EQ(hs::show(nu), hs::show(morvet::fixToNu(nat(2))));
 }
 
 TEST(Show, TextsOfFixMuAndNu) {

@@ -10,9 +10,19 @@ struct DataTypeAccess {
     return DataType(std::make_shared<const detail::DataTypeNode>(
         detail::DataTypeNode{std::move(name), kind, std::move(constrs)}));
   }
-  static const detail::DataTypeNode& node(const DataType& dt) noexcept { return *dt.node_; }
-  static const detail::ConstrNode& node(const Constr& c) noexcept { return *c.node_; }
-  static const DataType& type(const Constr& c) noexcept { return c.type_; }
+  // A moved-from description has no node: using it is a program error.
+  static const detail::DataTypeNode& node(const DataType& dt) {
+    if (dt.node_ == nullptr) errorWithoutStackTrace("hs::DataType: used after it was moved from");
+    return *dt.node_;
+  }
+  static const detail::ConstrNode& node(const Constr& c) {
+    if (c.node_ == nullptr) errorWithoutStackTrace("hs::Constr: used after it was moved from");
+    return *c.node_;
+  }
+  static const DataType& type(const Constr& c) {
+    (void)node(c);
+    return c.type_;
+  }
   // The i-th (from 0) constructor listed by an algebraic data type; shares the type's node.
   static Constr listed(const DataType& dt, std::size_t i) {
     return Constr(std::shared_ptr<const detail::ConstrNode>(dt.node_, &dt.node_->constrs[i]), dt);
@@ -87,7 +97,7 @@ Constr mkCharConstr(const DataType& dt, char32_t value) {
                                               failing<Fixity>("Data.Data.confixity")});
 }
 
-const std::string& dataTypeName(const DataType& dt) noexcept { return A::node(dt).name; }
+const std::string& dataTypeName(const DataType& dt) { return A::node(dt).name; }
 
 DataRep dataTypeRep(const DataType& dt) {
   switch (A::node(dt).kind) {

@@ -13,7 +13,7 @@
 
 namespace hs::detail {
 
-void CellBase::rethrow() const { throw ProgramError("hs::Lazy: no value"); }
+void CellBase::rethrow() const { throw ProgramError("hs::Lazy: forced after it was moved from"); }
 
 const char* ForceOutOfMemory::what() const noexcept {
   return "hs::Lazy: out of memory while forcing";

@@ -12,6 +12,8 @@
 
 namespace hs {
 
+void detail::movedFromReader() { errorWithoutStackTrace("hs::ReadPrec: used after it was moved from"); }
+
 // ---------------------------------------------------------------------------------------------
 // Character classes. The base library classifies by Unicode general category; we carry the
 // categories of ASCII and Latin-1 only, so above U+00FF nothing but white space is classified

@@ -195,4 +195,47 @@ TEST(ByteString, AssignmentsOfEveryStringType) {
        .watched = false});
 }
 
+// A moved-from string is valid: it answers queries, compares, shows and takes a new value. A
+// long string (and every lazy one) is left empty.
+bool emptyOf(const hs::ByteString& s) { return s.empty(); }
+bool emptyOf(const hs::LazyByteString& s) { return s.null(); }
+template <class S>
+void checkMovedFrom(const S& value, const S& other, bool leftEmpty) {
+  S from = value;
+  const S to = std::move(from);
+  EXPECT_EQ(to, value);
+  EXPECT_TRUE(from == from);
+  EXPECT_EQ(emptyOf(from), leftEmpty || emptyOf(value));
+  if (leftEmpty) {
+    EXPECT_EQ(from, S());
+    EXPECT_EQ(hs::show(from), "\"\"");
+  } else {
+    (void)hs::show(from);
+  }
+  from = other;
+  EXPECT_EQ(from, other);
+  S again = value;
+  S taken = std::move(again);
+  again = std::move(taken);
+  EXPECT_EQ(again, value);
+}
+TEST(ByteString, MovedFromStringsStayValid) {
+  const std::string longText(100, 'l');
+  const hs::ByteString shortBytes("short"), longBytes(longText);
+  checkMovedFrom(shortBytes, longBytes, false);
+  checkMovedFrom(longBytes, shortBytes, true);
+  checkMovedFrom(hs::LazyByteString::pack({'a', 'b'}), hs::LazyByteString(longBytes), true);
+  checkMovedFrom(hs::LazyByteString(longBytes), hs::LazyByteString(), true);
+  hs::Text text("h\u00e9llo"), longT(longText);
+  const hs::Text t2 = std::move(text), l2 = std::move(longT);
+  EXPECT_TRUE(text == text);
+  EXPECT_EQ(longT, hs::Text());
+  EXPECT_EQ(hs::show(longT), "\"\"");
+  (void)hs::show(text);
+  text = l2;
+  longT = t2;
+  EXPECT_EQ(text, l2);
+  EXPECT_EQ(longT.utf8Bytes(), hs::ByteString("h\u00e9llo"));
+}
+
 }  // namespace

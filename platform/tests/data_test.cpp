@@ -5,11 +5,13 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "hs/data.hpp"
+#include "testing/errors.hpp"
 
 namespace {
 
@@ -109,6 +111,30 @@ TEST(Data, DescriptionsOfAnAlgebraicType) {
   EXPECT_EQ(made, box);
   // Same index, other data type: a different constructor.
   EXPECT_NE(hs::data::indexConstr(t, 1), hs::data::indexConstr(hs::dataTypeOf<std::vector<Int>>(), 1));
+}
+
+// Moved-from descriptions are valid: they can be assigned, and using them otherwise is a program
+// error, not a crash.
+TEST(Data, MovedFromDescriptionsFailClearly) {
+  DataType t = shapeType();
+  Constr c = hs::data::indexConstr(t, 1);
+  const DataType t2 = std::move(t);
+  const Constr c2 = std::move(c);
+  const std::string typeError = "hs::DataType: used after it was moved from";
+  const std::string constrError = "hs::Constr: used after it was moved from";
+  EXPECT_EQ(testing_support::programError([&] { (void)hs::data::dataTypeName(t); }), typeError);
+  EXPECT_EQ(testing_support::programError([&] { (void)hs::data::dataTypeRep(t); }), typeError);
+  EXPECT_EQ(testing_support::programError([&] { (void)hs::data::showConstr(c); }), constrError);
+  EXPECT_EQ(testing_support::programError([&] { (void)(c == c2); }), constrError);
+  EXPECT_EQ(testing_support::programError([&] {
+              std::ostringstream out;
+              out << c;
+            }),
+            constrError);
+  t = t2;
+  c = c2;
+  EXPECT_EQ(hs::data::dataTypeName(t), "Test.Shape");
+  EXPECT_EQ(c, hs::data::indexConstr(t, 1));
 }
 
 TEST(Data, BaseInstances) {

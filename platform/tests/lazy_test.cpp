@@ -8,11 +8,13 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+#include <utility>
 
 #include "hs/error.hpp"
 #include "hs/lazy.hpp"
 #include "hs/unit.hpp"
 #include "testing/handles.hpp"
+#include "testing/errors.hpp"
 
 namespace {
 
@@ -159,6 +161,98 @@ TEST(Lazy, AssignmentNamesTheNewCellBeforeReleasingTheOld) {
          for (const hs::Lazy<Held>& k : h->kids) EXPECT_TRUE(k->kids.empty());
        },
        [](const hs::Lazy<Held>& h) { return &h->kids[0]; }});
+}
+
+}  // namespace
+
+namespace {
+
+// A value that counts its copies, to tell a value moved out of a cell from one copied.
+struct Copies {
+  std::string text;
+  int* copies;
+  Copies(std::string t, int* c) : text(std::move(t)), copies(c) {}
+  Copies(const Copies& o) : text(o.text), copies(o.copies) { ++*copies; }
+  Copies(Copies&&) noexcept = default;
+  Copies& operator=(const Copies&) = delete;
+  Copies& operator=(Copies&&) = delete;
+  ~Copies() = default;
+};
+
+template <class L>
+concept ArrowOnRvalue = requires(L&& l) { std::forward<L>(l).operator->(); };
+
+// What a handle that is about to go gives out is the value itself, not a reference into the cell
+// (or into the handle, for a value held there) that goes with it.
+TEST(Lazy, AccessorsOnATemporaryGiveTheValue) {
+  const std::string text(64, 'x');  // no small-string buffer: the cell holds the characters
+  const std::string& forced = hs::Lazy<std::string>(text).force();
+  const std::string& star = *hs::delay([&] { return text; });
+  const int& unboxed = hs::Lazy<int>::unboxed(7).force();
+  const int& unboxedStar = *hs::Lazy<int>::unboxed(8);
+  std::size_t total = 0;
+  for (char c : *hs::Lazy<std::string>(text)) total += c == 'x';
+  EXPECT_EQ(forced, text);
+  EXPECT_EQ(star, text);
+  EXPECT_EQ(unboxed, 7);
+  EXPECT_EQ(unboxedStar, 8);
+  EXPECT_EQ(total, text.size());
+  // -> on a temporary would hand out a pointer into it: it does not compile.
+  static_assert(ArrowOnRvalue<hs::Lazy<std::string>&>);
+  static_assert(!ArrowOnRvalue<hs::Lazy<std::string>>);
+  static_assert(!ArrowOnRvalue<const hs::Lazy<std::string>>);
+
+  // The value moves out of a cell the handle alone holds, evaluated or not; a shared cell's value
+  // is copied, and the other handles still read it.
+  int copies = 0;
+  Copies sole = hs::Lazy<Copies>(Copies(text, &copies)).force();
+  Copies deferred = *hs::Lazy<Copies>::defer([&] { return Copies(text, &copies); });
+  EXPECT_EQ(copies, 0);
+  const hs::Lazy<Copies> kept(Copies(text, &copies));
+  Copies shared = hs::Lazy<Copies>(kept).force();
+  Copies fromConst = std::move(kept).force();
+  EXPECT_EQ(copies, 2);
+  EXPECT_EQ(sole.text, text);
+  EXPECT_EQ(deferred.text, text);
+  EXPECT_EQ(shared.text, text);
+  EXPECT_EQ(fromConst.text, text);
+  EXPECT_EQ(kept->text, text);
+}
+
+// A moved-from handle is valid: it answers queries, can be assigned, and forcing it is a program
+// error, whether the value it gave up was in a cell or in the handle itself.
+TEST(Lazy, MovedFromHandlesAnswerQueriesAndFailWhenForced) {
+  hs::Lazy<std::string> cell = std::string("text");
+  hs::Lazy<std::string> deferred = hs::delay([] { return std::string("later"); });
+  hs::Lazy<int> boxed = 5;
+  hs::Lazy<int> unboxed = hs::Lazy<int>::unboxed(6);
+  const hs::Lazy<std::string> cell2 = std::move(cell);
+  const hs::Lazy<std::string> deferred2 = std::move(deferred);
+  hs::Lazy<int> boxed2 = 0;
+  boxed2 = std::move(boxed);
+  const hs::Lazy<int> unboxed2 = std::move(unboxed);
+  const auto check = [](const auto& moved) {
+    EXPECT_FALSE(moved.evaluated());
+    EXPECT_TRUE(moved.settled());
+    EXPECT_FALSE(moved.isUnboxed());
+    EXPECT_EQ(testing_support::programError([&] { (void)moved.force(); }),
+              "hs::Lazy: forced after it was moved from");
+  };
+  check(cell);
+  check(deferred);
+  check(boxed);
+  check(unboxed);
+  EXPECT_EQ(*cell2 + *deferred2, "textlater");
+  EXPECT_EQ(*boxed2 + *unboxed2, 11);
+  cell = cell2;
+  unboxed = unboxed2;
+  boxed = hs::Lazy<int>(1);
+  EXPECT_EQ(*cell, "text");
+  EXPECT_EQ(*unboxed + *boxed, 7);
+  // A moved-from handle as a dependency fails the application, as a failed cell would.
+  hs::Lazy<int> gone = 1;
+  const hs::Lazy<int> taken = std::move(gone);
+  EXPECT_THROW(hs::applyLazy([](int x) { return x + 1; }, gone).force(), hs::ProgramError);
 }
 
 }  // namespace

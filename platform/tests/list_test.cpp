@@ -221,4 +221,48 @@ TEST(List, AssignmentNamesTheNewCellsBeforeReleasingTheOld) {
        [](const List<Watched>& xs) { return &xs.head().kids; }});
 }
 
+// The head of a list that is going is the element itself, moved out when the list alone held its
+// first cell.
+TEST(List, HeadOfATemporaryIsTheElement) {
+  const std::string text(64, 'x');
+  const std::string& head = List<std::string>{text}.head();
+  std::size_t total = 0;
+  for (char c : List<std::string>::cons(text, List<std::string>{}).head()) total += c == 'x';
+  const List<std::string> kept{text};
+  const std::string& shared = List<std::string>(kept).head();
+  EXPECT_EQ(head, text);
+  EXPECT_EQ(total, text.size());
+  EXPECT_EQ(shared, text);
+  EXPECT_EQ(kept.head(), text);
+  EXPECT_THROW((void)List<std::string>().head(), hs::ProgramError);
+}
+
+// A moved-from list is the empty list: queried, compared, shown, walked and assigned as one.
+TEST(List, MovedFromListIsEmpty) {
+  List<int> xs{1, 2, 3};
+  List<int> deferred = hs::take(2, naturals());
+  const List<int> ys = std::move(xs);
+  List<int> zs;
+  zs = std::move(deferred);
+  for (const List<int>* moved : {&xs, &deferred}) {
+    EXPECT_TRUE(moved->null());
+    EXPECT_TRUE(moved->evaluated());
+    EXPECT_EQ(moved->uncons(), std::nullopt);
+    EXPECT_EQ(moved->toVector(), V{});
+    EXPECT_EQ(*moved, List<int>());
+    EXPECT_NE(*moved, ys);
+    EXPECT_EQ(hs::show(*moved), "[]");
+    EXPECT_EQ(moved->begin(), moved->begin());
+    EXPECT_TRUE(moved->begin() == moved->end());
+    EXPECT_TRUE(hs::null(hs::fmap([](int x) { return x + 1; }, *moved)));
+    EXPECT_THROW((void)moved->head(), hs::ProgramError);
+  }
+  EXPECT_EQ(ys.toVector(), V({1, 2, 3}));
+  EXPECT_EQ(zs.toVector(), V({0, 1}));
+  xs = ys;
+  deferred = std::move(zs);
+  EXPECT_EQ(xs.toVector(), V({1, 2, 3}));
+  EXPECT_EQ(deferred.toVector(), V({0, 1}));
+}
+
 }  // namespace

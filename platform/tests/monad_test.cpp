@@ -147,4 +147,21 @@ TEST(Either, FunctorApplicativeAndPartition) {
   EXPECT_EQ(hs::take(3, ers).toVector(), V({1, 2, 4}));
 }
 
+// The payload of an Either that is going is the payload itself (moved out), not a reference into
+// the Either.
+TEST(Either, PayloadOfATemporaryIsTheValue) {
+  const std::string text(64, 'x');
+  using Texts = hs::Either<std::string, std::vector<std::string>>;
+  const std::string& left = Texts(hs::Left(text)).left();
+  std::size_t total = 0;
+  for (const std::string& t : Texts(hs::Right(std::vector<std::string>{text, text})).right())
+    total += t.size();
+  const Texts kept(hs::Left(text));
+  const std::string copied = std::move(kept).left();
+  EXPECT_EQ(left, text);
+  EXPECT_EQ(total, 2 * text.size());
+  EXPECT_EQ(copied, text);
+  EXPECT_EQ(kept.left(), text);
+}
+
 }  // namespace

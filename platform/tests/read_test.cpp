@@ -15,6 +15,7 @@
 
 #include "hs/either.hpp"
 #include "hs/show.hpp"
+#include "testing/errors.hpp"
 #include "testing/stacks.hpp"
 
 namespace {
@@ -599,6 +600,17 @@ TEST(ReadPrec, Combinators) {
   for (int i = 0; i < 20000; ++i) big += (i ? ",1" : "1");
   big += "]";
   EXPECT_EQ(hs::read<std::vector<int64_t>>(big).size(), 20000u);
+}
+
+// A moved-from reader is valid: it can be assigned, and running it is a program error, not a
+// crash.
+TEST(ReadPrec, MovedFromReaderFailsClearly) {
+  hs::ReadPrec<int> r = hs::readPrec<int>();
+  const hs::ReadPrec<int> r2 = std::move(r);
+  EXPECT_EQ(testing_support::programError([&] { (void)r(0, "1"); }),
+            "hs::ReadPrec: used after it was moved from");
+  r = r2;
+  EXPECT_EQ(run(r, 0, "7"), (Parses<int>{{7, ""}}));
 }
 
 TEST(ReadPrec, ConstructorHelpers) {

@@ -394,8 +394,11 @@ TEST_F(Reify, Refusals) {
 TEST_F(Reify, ConstructorsAndRecordsFailOnlyWhenUsed) {
   EXPECT_EQ(*sarkel::reifyConstructor(env, n("MkPair")), pairInfo().datatypeCons[0]);
   EXPECT_EQ(*sarkel::reifyRecord(env, n("second")), pairInfo().datatypeCons[0]);
-  EXPECT_EQ(sarkel::reifyConstructor(env, n(":+:"))->constructorVariant,
+  EXPECT_EQ((*sarkel::reifyConstructor(env, n(":+:"))).constructorVariant,
             sarkel::ConstructorVariant(sarkel::InfixConstructor{}));
+  // Read from the deferred description as it goes, the description itself outlives it.
+  const sarkel::ConstructorInfo& c = sarkel::reifyConstructor(env, n("MkPair")).force();
+  EXPECT_EQ(c, pairInfo().datatypeCons[0]);
 
   struct Case {
     hs::Lazy<ConstructorInfo> (*entry)(th::Q&, const th::Name&);

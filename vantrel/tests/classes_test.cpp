@@ -14,6 +14,7 @@
 #include "testing/trie.hpp"
 #include "testing/values.hpp"
 #include "vantrel/map/classes.hpp"
+#include "vantrel/map/debug.hpp"
 #include "vantrel/map/internal.hpp"
 #include "vantrel/map/lazy.hpp"
 #include "vantrel/map/read.hpp"
@@ -34,6 +35,30 @@ Pairs sorted(const Map& m) {
   for (const auto& r : m) out.emplace_back(r.key, *r.value);
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// A moved-from map is the empty map: queried, compared, shown and assigned as one.
+TEST(MovedFrom, AMapIsLeftEmpty) {
+  Map m{{1, 2}, {3, 4}};
+  Map n{{5, 6}};
+  const Map m2 = std::move(m);
+  Map n2;
+  n2 = std::move(n);
+  for (const Map* moved : {&m, &n}) {
+    EXPECT_TRUE(moved->empty());
+    EXPECT_EQ(L::size(*moved), 0);
+    EXPECT_FALSE(L::member(1, *moved));
+    EXPECT_EQ(*moved, Map());
+    EXPECT_NE(*moved, m2);
+    EXPECT_LT(*moved, m2);
+    EXPECT_EQ(hs::show(*moved), "fromList []");
+    EXPECT_TRUE(vantrel::internal::debug::valid(*moved).isValid());
+  }
+  m = m2;
+  n = std::move(n2);
+  EXPECT_EQ(sorted(m), (Pairs{{1, 2}, {3, 4}}));
+  EXPECT_EQ(sorted(n), (Pairs{{5, 6}}));
+  EXPECT_EQ(sorted(L::insert(7, 8, std::move(m))), (Pairs{{1, 2}, {3, 4}, {7, 8}}));
 }
 
 // ---- Writing

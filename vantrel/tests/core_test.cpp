@@ -101,6 +101,22 @@ TEST(Lookup, ReturnsTheStoredCellStillDeferred) {
   EXPECT_EQ(L::lookupCell(key(2, 1), m), nullptr);
 }
 
+// A value read through the handle a lookup returns is the value itself, not a reference into that
+// handle (which holds a small value in place) or into a cell only a temporary map held.
+TEST(Lookup, ValuesReadThroughReturnedHandlesOutliveThem) {
+  const Map m = L::fromList(std::vector<std::pair<Key, Cell>>{{key(1, 1), 5}, {key(2, 2), 6}});
+  const int& at = *L::at(m, key(1, 1));
+  const int& found = **L::lookup(key(2, 2), m);
+  const int& byDefault = L::findWithDefault(0, key(3, 3), m).force();
+  const std::string text(64, 't');
+  using Texts = HashMap<int, std::string>;
+  const std::string& fromTemporary = *L::at(L::insert(1, text, Texts()), 1);
+  EXPECT_EQ(at, 5);
+  EXPECT_EQ(found, 6);
+  EXPECT_EQ(byDefault, 0);
+  EXPECT_EQ(fromTemporary, text);
+}
+
 TEST(Lookup, MissingKeyErrorCarriesItsCallSite) {
   const Map m = L::insert(key(1, 1), 1, Map());
   try {

@@ -193,7 +193,7 @@ TEST(InlineLeaf, AValueWhoseMoveMayThrowKeepsItsCell) {
   FMap m;
   for (std::int64_t i = 0; i < 100; ++i) m = L::insert(i, Fragile(valueOf(i)), m);
   EXPECT_EQ(T::leafCount(m).records, T::leafCount(m).leaves);
-  for (std::int64_t i = 0; i < 100; ++i) EXPECT_EQ(L::at(m, i)->s, valueOf(i));
+  for (std::int64_t i = 0; i < 100; ++i) EXPECT_EQ((*L::at(m, i)).s, valueOf(i));
 }
 
 // Arguments of other types than the value type still go through a cell made from them, with the

@@ -48,6 +48,38 @@ int storedTag(const KSet& s, std::int64_t id) {
   return -1;
 }
 
+// The map of a set that is going is the map itself, not a reference into the set.
+TEST(SetMap, IntoMapOfATemporaryIsTheMap) {
+  const KMap& m = S::fromList({key(1, 1), key(2, 2)}).intoMap();
+  std::int64_t ids = 0;
+  for (const auto& r : S::fromList({key(3, 3), key(4, 4)}).intoMap()) ids += r.key.id;
+  EXPECT_EQ(vantrel::lazy::size(m), 2);
+  EXPECT_EQ(ids, 7);
+}
+
+// A moved-from set is the empty set: queried, compared, shown and assigned as one.
+TEST(SetMovedFrom, ASetIsLeftEmpty) {
+  ISet s{1, 2};
+  ISet t{3};
+  const ISet s2 = std::move(s);
+  ISet t2;
+  t2 = std::move(t);
+  for (const ISet* moved : {&s, &t}) {
+    EXPECT_TRUE(moved->empty());
+    EXPECT_EQ(S::size(*moved), 0);
+    EXPECT_FALSE(S::member(1, *moved));
+    EXPECT_EQ(*moved, ISet());
+    EXPECT_NE(*moved, s2);
+    EXPECT_EQ(hs::show(*moved), "fromList []");
+    EXPECT_EQ(moved->begin(), moved->end());
+  }
+  s = s2;
+  t = std::move(t2);
+  EXPECT_EQ(s, (ISet{1, 2}));
+  EXPECT_EQ(t, ISet{3});
+  EXPECT_EQ(S::insert(4, std::move(s)), (ISet{1, 2, 4}));
+}
+
 // ---- Equality, ordering, hashing
 // -------------------------------------------------------------
 

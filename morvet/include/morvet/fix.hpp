@@ -46,11 +46,21 @@ class Fix {
     requires std::is_same_v<std::remove_cvref_t<C>, hs::Lazy<Layer>>
   explicit Fix(C&& cell) noexcept : cell_(std::forward<C>(cell)) {}
 
+  /// @{
   /// The layer; demands the cell (computing a deferred layer the first time, rethrowing its
-  /// failure every time). The reference lasts while a handle to the cell does.
-  [[nodiscard]] const Layer& unFix() const { return cell_.force(); }
-  /// The cell, not demanded.
-  [[nodiscard]] const hs::Lazy<Layer>& cell() const noexcept { return cell_; }
+  /// failure every time). The reference lasts while a handle to the cell does. Of a value that is
+  /// going (an rvalue), the layer itself: moved out when the value alone held its cell, copied
+  /// otherwise. A moved-from value holds no layer: unwrapping it is a program error.
+  [[nodiscard]] const Layer& unFix() const& { return cell_.force(); }
+  [[nodiscard]] Layer unFix() && { return std::move(cell_).force(); }
+  [[nodiscard]] Layer unFix() const&& { return cell_.force(); }
+  /// @}
+  /// @{
+  /// The cell, not demanded; of a value that is going, its handle itself (moved out).
+  [[nodiscard]] const hs::Lazy<Layer>& cell() const& noexcept { return cell_; }
+  [[nodiscard]] hs::Lazy<Layer> cell() && noexcept { return std::move(cell_); }
+  [[nodiscard]] hs::Lazy<Layer> cell() const&& noexcept { return cell_; }
+  /// @}
   /// The cell's address: values that share their cell are the same value.
   [[nodiscard]] const void* identity() const noexcept { return cell_.identity(); }
 
@@ -73,10 +83,30 @@ template <class F>
 [[nodiscard]] const typename Fix<F>::Layer& unFix(const Fix<F>& x) {
   return x.unFix();
 }
+/// The layer of a value that is going, itself (as Fix::unFix gives it); demands the cell.
+template <class F>
+[[nodiscard]] typename Fix<F>::Layer unFix(Fix<F>&& x) {
+  return std::move(x).unFix();
+}
+/// The layer of a const value that is going, copied; demands the cell.
+template <class F>
+[[nodiscard]] typename Fix<F>::Layer unFix(const Fix<F>&& x) {
+  return std::move(x).unFix();
+}
 /// x's layer, as unFix.
 template <class F>
 [[nodiscard]] const typename Fix<F>::Layer& unwrapFix(const Fix<F>& x) {
   return x.unFix();
+}
+/// The layer of a value that is going, as unFix.
+template <class F>
+[[nodiscard]] typename Fix<F>::Layer unwrapFix(Fix<F>&& x) {
+  return std::move(x).unFix();
+}
+/// The layer of a const value that is going, as unFix.
+template <class F>
+[[nodiscard]] typename Fix<F>::Layer unwrapFix(const Fix<F>&& x) {
+  return std::move(x).unFix();
 }
 /// Whether a and b share their cell (then they are the same value); nothing is demanded.
 template <class F>

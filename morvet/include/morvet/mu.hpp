@@ -64,6 +64,8 @@ template <class F>
 template <class F, class Fold>
 struct UserMu;
 
+[[noreturn]] void movedFromMu();
+
 template <class A>
 [[nodiscard]] A unbox(const Box& b) {
   return *std::any_cast<A>(&b);
@@ -95,9 +97,15 @@ class Mu {
   /// \privatesection
   explicit Mu(std::shared_ptr<const internal::MuBody<F>> body) noexcept : body_(std::move(body)) {}
 
-  [[nodiscard]] const internal::MuBody<F>& body() const noexcept { return *body_; }
+  // A moved-from Mu has no body: folding it is a program error.
+  [[nodiscard]] const internal::MuBody<F>& body() const {
+    if (body_ == nullptr) [[unlikely]]
+      internal::movedFromMu();
+    return *body_;
+  }
   /// \publicsection
-  /// The body's address: values that share their body are the same value.
+  /// The body's address: values that share their body are the same value. A moved-from Mu has
+  /// none (null); using it, other than assigning it, is a program error.
   [[nodiscard]] const void* identity() const noexcept { return body_.get(); }
 
  private:

@@ -98,7 +98,8 @@ struct DataTypeNode {
 }  // namespace detail
 
 /// The description of a data type: its name and its representation. Copies share one node, so
-/// copying is a reference-count increment.
+/// copying is a reference-count increment. A moved-from description may be assigned; using it
+/// otherwise is a program error.
 class DataType {
  private:
   explicit DataType(std::shared_ptr<const detail::DataTypeNode> n) : node_(std::move(n)) {}
@@ -109,7 +110,8 @@ class DataType {
 };
 
 /// The description of a constructor: its representation, name, field names, fixity and data type.
-/// Its parts may be deferred (computed when first inspected); copies share one node.
+/// Its parts may be deferred (computed when first inspected); copies share one node. A moved-from
+/// description may be assigned; using it otherwise is a program error.
 class Constr {
  public:
   /// Equal when they belong to data types of the same name and have the same representation
@@ -189,7 +191,7 @@ struct ConstrSpec {
 [[nodiscard]] Constr mkCharConstr(const DataType& dt, char32_t value);
 
 /// The data type's name.
-[[nodiscard]] const std::string& dataTypeName(const DataType& dt) noexcept;
+[[nodiscard]] const std::string& dataTypeName(const DataType& dt);
 /// The data type's representation; for an algebraic type, its constructors in a new vector.
 [[nodiscard]] DataRep dataTypeRep(const DataType& dt);
 /// The constructors of an algebraic data type, in a new vector (each shares the type's node); a

@@ -73,9 +73,14 @@ class Either {
   [[nodiscard]] bool isRight() const noexcept { return v_.index() == 1; }
   /// @}
   /// @{
-  /// The payload of the side the value is on (std::bad_variant_access on the other side).
-  [[nodiscard]] const A& left() const { return std::get<0>(v_); }
-  [[nodiscard]] const B& right() const { return std::get<1>(v_); }
+  /// The payload of the side the value is on (std::bad_variant_access on the other side). Of an
+  /// Either that is going (an rvalue), the payload itself, moved out (copied out of a const one).
+  [[nodiscard]] const A& left() const& { return std::get<0>(v_); }
+  [[nodiscard]] A left() && { return std::get<0>(std::move(v_)); }
+  [[nodiscard]] A left() const&& { return std::get<0>(v_); }
+  [[nodiscard]] const B& right() const& { return std::get<1>(v_); }
+  [[nodiscard]] B right() && { return std::get<1>(std::move(v_)); }
+  [[nodiscard]] B right() const&& { return std::get<1>(v_); }
   /// @}
 
   /// Equal when on the same side with equal payloads. Payloads that may nest values of their own

@@ -32,7 +32,7 @@ class CellBase {
  public:
   enum State : std::uint8_t { Pending = 0, Running = 1, Done = 2, Failed = 3 };
 
-  CellBase(State s, bool immortal) noexcept : state_(s), immortal_(immortal) {}
+  constexpr CellBase(State s, bool immortal) noexcept : state_(s), immortal_(immortal) {}
   CellBase(const CellBase&) = delete;
   CellBase& operator=(const CellBase&) = delete;
   virtual ~CellBase() = default;
@@ -52,6 +52,8 @@ class CellBase {
   virtual void run() {}
   // Settles the cell as failed without running its computation.
   virtual void fail(std::exception_ptr) noexcept {}
+  // Throws the stored exception of a failed cell; a cell that stores none (the moved-from cell)
+  // reports a use after a move.
   [[noreturn]] virtual void rethrow() const;
 };
 
@@ -77,6 +79,13 @@ struct ForceOutOfMemory : std::bad_alloc {
   [[nodiscard]] const char* what() const noexcept override;
 };
 
+// Whether a moved-from handle of T reads as T's value-initialised value (which must be
+// constant-initialisable), such as a list's end; by default it reads nothing, and forcing it is a
+// program error.
+template <class T>
+struct MovedFromReadsEmpty : std::false_type {};
+struct MovedFromTag {};
+
 template <class T>
 class Cell : public CellBase {
  public:
@@ -85,6 +94,14 @@ class Cell : public CellBase {
     ::new (static_cast<void*>(&value_)) T(std::forward<A>(a)...);
   }
   Cell() noexcept : CellBase(Pending, false) {}
+  // The moved-from cell: never freed, failed with no exception of its own, or evaluated to the
+  // type's empty value.
+  constexpr explicit Cell(MovedFromTag) noexcept
+    requires(!MovedFromReadsEmpty<T>::value)
+      : CellBase(Failed, true), none_() {}
+  constexpr explicit Cell(MovedFromTag) noexcept
+    requires(MovedFromReadsEmpty<T>::value)
+      : CellBase(Done, true), value_() {}
   ~Cell() override {
     if (state_.load(std::memory_order_relaxed) == Done) value_.~T();
   }
@@ -108,6 +125,7 @@ class Cell : public CellBase {
 
  protected:
   union {
+    char none_;  // the member a constant-initialised failed cell starts (g++ needs one)
     T value_;
   };
 };
@@ -127,6 +145,18 @@ template <class T>
 struct InlineValue<T, true> {
   T value{};
 };
+
+// The one cell every moved-from handle of T holds, so that a handle always has a cell or a value
+// in itself: queries need no test for a missing cell, and forcing one takes the slow path, where
+// the cell reports the use after a move. Constant-initialised and never destroyed.
+template <class T>
+union MovedFromCell {
+  constexpr MovedFromCell() noexcept : cell(MovedFromTag{}) {}
+  ~MovedFromCell() {}
+  Cell<T> cell;
+};
+template <class T>
+constinit inline MovedFromCell<T> movedFromCell{};
 
 // The handle's cell; null for a value held in the handle itself.
 template <class T>
@@ -198,8 +228,10 @@ class Lazy {
 
   /// Shares o's cell (one atomic count, no allocation), or copies its value held in the handle.
   Lazy(const Lazy& o) noexcept : cell_(o.cell_), inline_(o.inline_) { detail::retain(cell_); }
-  /// Takes o's cell; o is left without one and may only be assigned or destroyed.
-  Lazy(Lazy&& o) noexcept : cell_(o.cell_), inline_(o.inline_) { o.cell_ = nullptr; }
+  /// Takes o's cell (or copies its value held in the handle). o is left valid but holding no
+  /// value, whatever T is: evaluated() is false, settled() is true, and forcing it is a program
+  /// error ("hs::Lazy: forced after it was moved from") until it is assigned.
+  Lazy(Lazy&& o) noexcept : cell_(o.cell_), inline_(o.inline_) { o.cell_ = movedFrom(); }
   /// Shares o's cell, dropping this handle's own. The handle names o's cell before its own is
   /// released, so a destructor that runs meanwhile reads the new value through it (o may be a
   /// handle held inside the value released).
@@ -211,10 +243,10 @@ class Lazy {
     return *this;
   }
   /// Takes o's cell, dropping this handle's own (after naming the new one, as copying does); o is
-  /// left without one.
+  /// left as a moved-from handle.
   Lazy& operator=(Lazy&& o) noexcept {
     if (this != &o) {
-      detail::Cell<T>* old = std::exchange(cell_, std::exchange(o.cell_, nullptr));
+      detail::Cell<T>* old = std::exchange(cell_, std::exchange(o.cell_, movedFrom()));
       inline_ = o.inline_;
       detail::release(old);
     }
@@ -261,6 +293,7 @@ class Lazy {
     return Lazy(Adopt{}, new detail::Cell<T>(std::in_place, true, std::move(v)));
   }
 
+  /// @{
   /// The value; runs the computation on first demand, re-throws a stored exception.
   /// Later demands return the stored value (or throw the stored exception) without running
   /// anything; a thread that demands a cell another thread is evaluating waits for it. A
@@ -274,15 +307,36 @@ class Lazy {
   /// computation (pthread_exit, cancellation) gives back, unrun, every cell it was evaluating: a
   /// later demand, or a thread waiting for one, runs the computation again. Allocates nothing
   /// beyond what the computation does and an explicit stack for a long chain of cells.
-  const T& force() const {
+  ///
+  /// On a handle that is going (an rvalue) the value itself is returned, not a reference into a
+  /// cell the handle may have been the last to hold: moved out when the cell is evaluated and held
+  /// by this handle alone, copied otherwise (a trivially copyable value is always copied).
+  const T& force() const& {
     if constexpr (detail::unboxable<T>)
       if (cell_ == nullptr) return inline_.value;
     return cell_->get();
   }
-  /// force().
-  const T& operator*() const { return force(); }
-  /// &force().
-  const T* operator->() const { return &force(); }
+  T force() && {
+    const T& v = force();
+    if constexpr (!std::is_trivially_copyable_v<T>)
+      if (T* sole = cell_->soleValue()) return std::move(*sole);
+    return v;
+  }
+  T force() const&& { return force(); }
+  /// @}
+  /// @{
+  /// force(); on a going handle, the value (as force()).
+  const T& operator*() const& { return force(); }
+  T operator*() && { return std::move(*this).force(); }
+  T operator*() const&& { return force(); }
+  /// @}
+  /// @{
+  /// &force(). Not on a going handle, where it would point into what goes with it: `*` gives the
+  /// value there.
+  const T* operator->() const& { return &force(); }
+  const T* operator->() && = delete;
+  const T* operator->() const&& = delete;
+  /// @}
 
   /// True once the cell holds a value (not a computation, not an exception); forces nothing.
   [[nodiscard]] bool evaluated() const noexcept {
@@ -300,6 +354,7 @@ class Lazy {
   // from a pointer (bool, std::any) would otherwise take the cell as its value.
   struct Adopt {};
   Lazy(Adopt, detail::Cell<T>* c) noexcept : cell_(c) {}
+  [[nodiscard]] static detail::Cell<T>* movedFrom() noexcept { return &detail::movedFromCell<T>.cell; }
   friend detail::Cell<T>* detail::cellOf<T>(const Lazy<T>&) noexcept;
   friend Lazy detail::adoptCell<T>(detail::Cell<T>*) noexcept;
   detail::Cell<T>* cell_;

@@ -49,7 +49,8 @@ class List {
   using value_type = T;  ///< The element type.
   class iterator;
 
-  /// The empty list (all empty lists of one element type share one never-freed cell).
+  /// The empty list (all empty lists of one element type share one never-freed cell). A list
+  /// moved from is left empty too.
   List() noexcept : cell_(nilCell()) {}
   /// @{
   /// The elements copied, every cell built now (one allocation per element).
@@ -70,12 +71,22 @@ class List {
 
   /// Whether the list is empty; forces the first cell (and nothing else).
   [[nodiscard]] bool null() const { return !node().cons; }
-  /// The first element; forces the first cell only. A program error for an empty list.
-  [[nodiscard]] const T& head() const {
+  /// @{
+  /// The first element; forces the first cell only. A program error for an empty list. Of a list
+  /// that is going (an rvalue), the element itself: moved out when the list alone held its first
+  /// cell, copied otherwise.
+  [[nodiscard]] const T& head() const& {
     const Node& n = node();
     if (!n.cons) errorWithoutStackTrace("Prelude.head: empty list");
     return n.cons->head;
   }
+  [[nodiscard]] T head() && {
+    const T& h = head();
+    if (Node* sole = detail::cellOf(cell_)->soleValue()) return std::move(sole->cons->head);
+    return h;
+  }
+  [[nodiscard]] T head() const&& { return head(); }
+  /// @}
   /// The list after the first element (not forced); forces the first cell only. A program error
   /// for an empty list.
   [[nodiscard]] List tail() const {
@@ -200,6 +211,9 @@ struct ListNode {
   };
   std::optional<Cons> cons;  // absent: the end of the list
 };
+// A moved-from list reads as the empty list.
+template <class T>
+struct MovedFromReadsEmpty<ListNode<T>> : std::true_type {};
 
 // The producers' access to cells: each producer makes one deferred cell per output cell.
 struct ListAccess {

@@ -141,6 +141,8 @@ namespace detail {
 }  // namespace detail
 
 namespace detail {
+// The program error of running a moved-from reader.
+[[noreturn]] void movedFromReader();
 // s, then the rest after each further opening round bracket in a row (white space allowed
 // before each).
 [[nodiscard]] std::vector<std::string_view> openBrackets(std::string_view s);
@@ -176,8 +178,11 @@ class ReadPrec {
   explicit ReadPrec(F f) : fn_(std::make_shared<const Function>(std::move(f))) {}
 
   /// Every parse of s at the surrounding precedence d. Readers of nested values call each other
-  /// through here, so it is a recursive point of the stack helper.
+  /// through here, so it is a recursive point of the stack helper. A moved-from reader has no
+  /// function: running it is a program error (it may be assigned).
   [[nodiscard]] Result operator()(int d, std::string_view s) const {
+    if (fn_ == nullptr) [[unlikely]]
+      detail::movedFromReader();
     if (detail::stackRoom()) [[likely]]
       return (*fn_)(d, s);
     return onSegment(d, s);

@@ -247,22 +247,39 @@ class Ambrel {
   [[nodiscard]] int index() const { return node().index; }
   /// @{
   /// The first value's cell, of This and Ambrel; the second value's, of That and Ambrel. Asking a
-  /// value for a side it lacks is a program error. Evaluates the value, not the field.
-  [[nodiscard]] const hs::Lazy<A>& here() const {
+  /// value for a side it lacks is a program error. Evaluates the value, not the field. Of a value
+  /// that is going (an rvalue), the cell's own handle, not a reference into the node: moved out
+  /// when the value alone held its node, copied (one count) otherwise.
+  [[nodiscard]] const hs::Lazy<A>& here() const& {
     const internal::Node& n = node();
     if (n.index == 1) internal::noHere();
     assert((n.shape == &internal::ThisShape<A>::shape || n.shape == &internal::BothShape<A, B>::shape));
     return n.here.template get<A>();
   }
-  [[nodiscard]] const hs::Lazy<B>& there() const {
+  [[nodiscard]] hs::Lazy<A> here() && {
+    const hs::Lazy<A>& h = here();
+    if (internal::Node* sole = hs::detail::cellOf(cell_)->soleValue())
+      return std::move(sole->here.template get<A>());
+    return h;
+  }
+  [[nodiscard]] hs::Lazy<A> here() const&& { return here(); }
+  [[nodiscard]] const hs::Lazy<B>& there() const& {
     const internal::Node& n = node();
     if (n.index == 0) internal::noThere();
     assert((n.shape == &internal::ThatShape<B>::shape || n.shape == &internal::BothShape<A, B>::shape));
     return n.there.template get<B>();
   }
+  [[nodiscard]] hs::Lazy<B> there() && {
+    const hs::Lazy<B>& t = there();
+    if (internal::Node* sole = hs::detail::cellOf(cell_)->soleValue())
+      return std::move(sole->there.template get<B>());
+    return t;
+  }
+  [[nodiscard]] hs::Lazy<B> there() const&& { return there(); }
   /// @}
 
-  /// True once the value is known (it is not a pending or failed computation).
+  /// True once the value is known (it is not a pending or failed computation). A moved-from value
+  /// is not: using it, other than assigning it, is a program error.
   [[nodiscard]] bool evaluated() const noexcept { return cell_.evaluated(); }
   /// The identity of the value's cell.
   [[nodiscard]] const void* identity() const noexcept { return cell_.identity(); }

@@ -103,19 +103,34 @@ class Ambrel1 {
   [[nodiscard]] int index() const { return cell_.force().index; }
   /// @{
   /// The `F<A>` part of This1 and Ambrel1, the `G<A>` part of That1 and Ambrel1; asking for a part
-  /// the value lacks is a program error. Evaluates the value, not the part.
-  [[nodiscard]] const hs::Lazy<FA>& fPart() const {
+  /// the value lacks is a program error. Evaluates the value, not the part. Of a value that is
+  /// going (an rvalue), the part's own handle, not a reference into the node: moved out when the
+  /// value alone held its node, copied (one count) otherwise.
+  [[nodiscard]] const hs::Lazy<FA>& fPart() const& {
     const Node& n = cell_.force();
     if (!n.f) internal::one::noFPart();
     return *n.f;
   }
-  [[nodiscard]] const hs::Lazy<GA>& gPart() const {
+  [[nodiscard]] hs::Lazy<FA> fPart() && {
+    const hs::Lazy<FA>& f = fPart();
+    if (Node* sole = hs::detail::cellOf(cell_)->soleValue()) return std::move(*sole->f);
+    return f;
+  }
+  [[nodiscard]] hs::Lazy<FA> fPart() const&& { return fPart(); }
+  [[nodiscard]] const hs::Lazy<GA>& gPart() const& {
     const Node& n = cell_.force();
     if (!n.g) internal::one::noGPart();
     return *n.g;
   }
+  [[nodiscard]] hs::Lazy<GA> gPart() && {
+    const hs::Lazy<GA>& g = gPart();
+    if (Node* sole = hs::detail::cellOf(cell_)->soleValue()) return std::move(*sole->g);
+    return g;
+  }
+  [[nodiscard]] hs::Lazy<GA> gPart() const&& { return gPart(); }
   /// @}
-  /// True once the value is known (it is not a pending or failed computation).
+  /// True once the value is known (it is not a pending or failed computation). A moved-from value
+  /// is not: using it, other than assigning it, is a program error.
   [[nodiscard]] bool evaluated() const noexcept { return cell_.evaluated(); }
   /// The identity of the value's cell.
   [[nodiscard]] const void* identity() const noexcept { return cell_.identity(); }

@@ -122,14 +122,14 @@ template <class T>
 /// On return s is empty. Into a set nobody else holds, allocates only the new entry.
 template <class T>
 [[nodiscard]] HashSet<T> insert(const std::type_identity_t<T>& x, HashSet<T>&& s) {
-  return HashSet<T>(internal::insert<T, hs::Unit>(x, hs::unitCell(), std::move(s).intoMap()));
+  return HashSet<T>(internal::insert<T, hs::Unit>(x, hs::unitCell(), std::move(s).givenUpMap()));
 }
 /// The same for an element the caller gives up too: where x is stored and the path above it
 /// changes in place, x is moved there (when its move cannot throw); otherwise x is left as it was.
 template <class T>
 [[nodiscard]] HashSet<T> insert(std::type_identity_t<T>&& x, HashSet<T>&& s) {
   return HashSet<T>(
-      internal::insert<T, hs::Unit>(std::move(x), hs::unitCell(), std::move(s).intoMap()));
+      internal::insert<T, hs::Unit>(std::move(x), hs::unitCell(), std::move(s).givenUpMap()));
 }
 /// The set without x; the set itself when x is absent.
 /// One hash of x, O(log n) expected; copies x's path when x is there.
@@ -142,7 +142,7 @@ template <class T>
 /// On return s is empty; allocates nothing into a set nobody else holds.
 template <class T>
 [[nodiscard]] HashSet<T> erase(const std::type_identity_t<T>& x, HashSet<T>&& s) {
-  return HashSet<T>(internal::erase<T, hs::Unit>(x, std::move(s).intoMap()));
+  return HashSet<T>(internal::erase<T, hs::Unit>(x, std::move(s).givenUpMap()));
 }
 
 /// @}

@@ -44,9 +44,14 @@ class HashSet {
 
   /// The set's map (the same handle: the map is the set); O(1).
   const Map& asMap() const noexcept { return map_; }
-  /// The set's own map handle, for an operation that takes over a set its caller gives up; the
-  /// handle stays in the set until that operation moves it out.
-  Map&& intoMap() && noexcept { return std::move(map_); }
+  /// The set's own map handle, for a caller that gives the set up: moved out, the set left
+  /// empty; O(1).
+  Map intoMap() && noexcept { return std::move(map_); }
+  // The handle still in the set, for an operation that takes over a set its caller gives up and
+  // moves the handle out only once it cannot fail (not in the reference).
+  /// \cond
+  Map&& givenUpMap() && noexcept { return std::move(map_); }
+  /// \endcond
 
   /// Whether the set has no element; O(1).
   [[nodiscard]] bool empty() const noexcept { return map_.empty(); }
