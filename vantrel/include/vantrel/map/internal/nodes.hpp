@@ -323,15 +323,55 @@ class LazyView {
   alignas(hs::Lazy<V>) unsigned char buf_[slotKind<V> == SlotKind::Plain ? sizeof(hs::Lazy<V>) : 1] = {};
 };
 
+// Where an entry keeps the handle of a value held in a record: a plain value, or a boxed cell,
+// has no handle in the node to refer to. The handle made here counts nothing and is never
+// destroyed (the cell's count is the record's); other values' handles stand in their nodes.
+template <class V, bool = slotKind<V> == SlotKind::Plain>
+struct EntryValue {
+  static const hs::Lazy<V>& hold(EntryValue*, const hs::Lazy<V>& v) noexcept { return v; }
+};
+template <class V>
+struct EntryValue<V, true> {
+  static const hs::Lazy<V>& hold(EntryValue* at, const hs::Lazy<V>& v) noexcept {
+    void* p = at->buf;
+    if (v.isUnboxed()) return *::new (p) hs::Lazy<V>(hs::Lazy<V>::unboxed(v.force()));
+    return *::new (p) hs::Lazy<V>(hs::detail::adoptCell<V>(hs::detail::cellOf(v)));
+  }
+  alignas(hs::Lazy<V>) unsigned char buf[sizeof(hs::Lazy<V>)];
+};
+
 /// \addtogroup vantrel_map_lazy
 /// @{
 
 /// A pair as the library's folds, traversals and iteration hand it over: the key, and the value as
-/// a handle. Valid while the pair's node lives (an iterator's pair, until the iterator moves on).
+/// a handle. An entry, and every copy of it, is valid while the map that holds the pair lives, as
+/// the pairs of std::unordered_map are: a copy taken out of an iterator outlives the iterator. A
+/// number, enumeration or pointer value travels in the entry itself (no count is touched), any
+/// other value's handle is the one stored in the map.
 template <class K, class V>
-struct Entry {
+class Entry {
+  [[no_unique_address]] EntryValue<V> held_;
+
+ public:
   const K& key;              ///< The stored key.
   const hs::Lazy<V>& value;  ///< The stored value's handle; `*value` forces it.
+
+  /// The pair of the key k and the value handle v, valid while both live; O(1), counts nothing.
+  Entry(const K& k, const hs::Lazy<V>& v) noexcept : key(k), value(EntryValue<V>::hold(&held_, v)) {}
+  /// The same pair, valid as long as o is (not only while o lives).
+  Entry(const Entry& o) noexcept : key(o.key), value(EntryValue<V>::hold(&held_, o.value)) {}
+  /// Not assignable: its members refer to the pair.
+  Entry& operator=(const Entry&) = delete;
+
+  /// The key (I = 0) or the value handle (I = 1), for `auto [k, v] = e`.
+  template <std::size_t I>
+  [[nodiscard]] decltype(auto) get() const noexcept {
+    static_assert(I < 2, "an entry has two parts");
+    if constexpr (I == 0)
+      return (key);
+    else
+      return (value);
+  }
 };
 /// @}
 
@@ -843,9 +883,10 @@ class HashMap {
   [[nodiscard]] std::int64_t size() const noexcept;
 
   class iterator;
-  /// The first record.
+  /// The first record. The iterator, and each copy of it, holds the map (one count on its root),
+  /// so a loop may drop or replace this handle; O(depth), allocates nothing.
   iterator begin() const;
-  /// Past the last record.
+  /// Past the last record; holds nothing.
   iterator end() const;
 
  private:
@@ -1697,3 +1738,17 @@ std::int64_t HashMap<K, V>::size() const noexcept {
 }
 
 }  // namespace vantrel
+
+/// \cond
+// An entry splits into its key and value handle as a pair does.
+template <class K, class V>
+struct std::tuple_size<vantrel::internal::Entry<K, V>> : std::integral_constant<std::size_t, 2> {};
+template <class K, class V>
+struct std::tuple_element<0, vantrel::internal::Entry<K, V>> {
+  using type = const K&;
+};
+template <class K, class V>
+struct std::tuple_element<1, vantrel::internal::Entry<K, V>> {
+  using type = const hs::Lazy<V>&;
+};
+/// \endcond
