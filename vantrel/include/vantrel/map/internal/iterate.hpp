@@ -45,10 +45,10 @@ class HashMap<K, V>::iterator {
   iterator() = default;
   /// The first record of root (past-the-end for the empty map), holding root; descends the
   /// leftmost path.
-  explicit iterator(const HashMap& root) : root_(root) { descend(&root_); }
+  explicit iterator(const HashMap& root) : root_(root), unit_(unitHandle()) { descend(&root_); }
 
   /// The current pair, valid while the map lives (after the iterator has moved on, too).
-  reference operator*() const noexcept { return reference(*key_, value_.get()); }
+  reference operator*() const noexcept { return reference(*key_, value()); }
   /// The current pair, for `it->key` and `it->value`.
   Arrow operator->() const noexcept { return Arrow{**this}; }
   /// The next pair in trie order; O(1) amortised, allocates nothing.
@@ -80,7 +80,7 @@ class HashMap<K, V>::iterator {
   }
   void setPair(const internal::L<K, V>& p) noexcept {
     key_ = &p.key;
-    value_.reset(p.value);
+    setValue(p.value);
   }
   void descend(const HashMap* node) {
     switch (internal::kindOf(*node)) {
@@ -119,7 +119,7 @@ class HashMap<K, V>::iterator {
           const std::uint32_t i = f.rec++;
           const internal::Rec<K, V>& r = a.recs()[i];
           key_ = &r.key;
-          value_.reset(r.slot, a.boxedRec(i));
+          setValue(r.slot, a.boxedRec(i));
           return;
         }
         const HashMap* sub = a.subs() + f.sub++;
@@ -138,11 +138,44 @@ class HashMap<K, V>::iterator {
     key_ = nullptr;
   }
 
+  // The current value's handle: a plain value's is made here (in place, so a copy of the
+  // iterator reads its own), any other's is the stored handle, or the shared unit cell.
+  static constexpr internal::SlotKind kind = internal::slotKind<V>;
+  using Held = internal::detail::EntryValue<V>;
+  void setValue(const hs::Lazy<V>& l) noexcept {
+    if constexpr (kind == internal::SlotKind::Plain)
+      Held::hold(&held_, l);
+    else
+      val_ = &l;
+  }
+  void setValue(const internal::Slot<V>& s, bool boxed) noexcept {
+    if constexpr (kind == internal::SlotKind::Plain)
+      Held::hold(&held_, s, boxed);
+    else if constexpr (kind == internal::SlotKind::Unit)
+      val_ = unit_;
+    else
+      val_ = &s.value;
+  }
+  const hs::Lazy<V>& value() const noexcept {
+    if constexpr (kind == internal::SlotKind::Plain)
+      return held_.get();
+    else
+      return *val_;
+  }
+  static const hs::Lazy<V>* unitHandle() noexcept {
+    if constexpr (kind == internal::SlotKind::Unit)
+      return &hs::unitCell();
+    else
+      return nullptr;
+  }
+
   std::array<Frame, 16> stack_{};
   std::size_t depth_ = 0;
   HashMap root_;
   const K* key_ = nullptr;
-  internal::LazyView<V> value_;
+  const hs::Lazy<V>* unit_ = nullptr;  // found once per iterator, not once per record
+  const hs::Lazy<V>* val_ = nullptr;
+  [[no_unique_address]] Held held_{};
 };
 
 template <class K, class V>
