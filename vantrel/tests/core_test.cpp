@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
+#include <ranges>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +21,7 @@
 #include "testing/stacks.hpp"
 #include "testing/trie.hpp"
 #include "testing/values.hpp"
+#include "vantrel/map/classes.hpp"
 #include "vantrel/map/internal.hpp"
 #include "vantrel/map/internal/debug.hpp"
 #include "vantrel/map/lazy.hpp"
@@ -515,6 +522,224 @@ TEST(Failure, ThrowingEqualityLeavesAMovedMapIntact) {
 }  // namespace
 
 namespace {
+
+// ---- Iteration -----------------------------------------------------------------------------
+
+enum class Colour : std::uint8_t { Red, Green, Blue };
+const std::int64_t pointees[3] = {10, 20, 30};
+
+// The entries an iterator hands out, copied out of it in each way a program does, are read after
+// the iterators they came from are gone; they must give the map's pairs. Values held in the
+// records (numbers, enumerations, pointers), cells a plain-valued record keeps (boxed: the test
+// holds them too), and values of their own cells (strings).
+template <class V, class Value>
+void expectEntriesOutliveTheirIterators(const char* what, Value value, bool boxed) {
+  using M = HashMap<std::int64_t, V>;
+  using E = typename M::iterator::value_type;
+  std::map<std::int64_t, V> model;
+  std::vector<hs::Lazy<V>> held;
+  M m;
+  for (std::int64_t i = 0; i < 300; ++i) {
+    model.emplace(i, value(i));
+    if (boxed) {
+      held.emplace_back(value(i));
+      m = L::insert(i, held.back(), std::move(m));
+    } else {
+      m = L::insert(i, value(i), std::move(m));
+    }
+  }
+  struct Shape {
+    const char* name;
+    std::function<std::vector<E>(const M&)> gather;
+    std::size_t count;
+  };
+  const Shape shapes[] = {
+      {"auto e = *m.begin()",
+       [](const M& x) {
+         const auto e = *x.begin();
+         return std::vector<E>{e};
+       },
+       1},
+      {"auto e = *it++",
+       [](const M& x) {
+         std::vector<E> out;
+         for (auto it = x.begin(); it != x.end();) {
+           const auto e = *it++;
+           out.push_back(e);
+         }
+         return out;
+       },
+       model.size()},
+      {"vector(begin, end)", [](const M& x) { return std::vector<E>(x.begin(), x.end()); },
+       model.size()},
+      {"std::copy",
+       [](const M& x) {
+         std::vector<E> out;
+         std::copy(x.begin(), x.end(), std::back_inserter(out));
+         return out;
+       },
+       model.size()},
+  };
+  for (const Shape& s : shapes) {
+    const std::vector<E> got = s.gather(m);
+    ASSERT_EQ(got.size(), s.count) << what << ", " << s.name;
+    std::set<std::int64_t> keys;
+    for (const E& e : got) {
+      const auto it = model.find(e.key);
+      ASSERT_TRUE(it != model.end()) << what << ", " << s.name << ": key " << e.key;
+      EXPECT_TRUE(*e.value == it->second) << what << ", " << s.name << ": key " << e.key;
+      keys.insert(e.key);
+    }
+    EXPECT_EQ(keys.size(), s.count) << what << ", " << s.name;
+  }
+}
+
+TEST(Iteration, EntriesCopiedOutOfIteratorsLastAsLongAsTheMap) {
+  const auto number = [](std::int64_t i) { return i * 7 - 1000; };
+  expectEntriesOutliveTheirIterators<std::int64_t>("int64", number, false);
+  expectEntriesOutliveTheirIterators<std::int64_t>("boxed int64", number, true);
+  expectEntriesOutliveTheirIterators<Colour>("enum", [](std::int64_t i) { return Colour(i % 3); },
+                                             false);
+  expectEntriesOutliveTheirIterators<const std::int64_t*>(
+      "pointer", [](std::int64_t i) { return &pointees[i % 3]; }, false);
+  expectEntriesOutliveTheirIterators<std::string>(
+      "string", [](std::int64_t i) { return "value number " + std::to_string(i); }, false);
+}
+
+// Multi-pass: the algorithm keeps the iterator of the best entry while the walk goes on.
+template <class M>
+void expectMultiPassAlgorithms(const M& m) {
+  if constexpr (std::ranges::forward_range<M>) {
+    const auto top = std::ranges::max_element(m, {}, [](const auto& e) { return *e.value; });
+    ASSERT_TRUE(top != m.end());
+    EXPECT_EQ(*top->value, 300);
+    EXPECT_EQ((top->key * 37) % 301, 300);
+    EXPECT_EQ(std::ranges::distance(m), 300);
+  }
+}
+
+TEST(Iteration, TheMapIsAForwardRange) {
+  using M = HashMap<std::int64_t, std::int64_t>;
+  EXPECT_TRUE(std::ranges::forward_range<M>);
+  EXPECT_TRUE(std::ranges::forward_range<vantrel::HashSet<std::int64_t>>);
+  M m;
+  for (std::int64_t i = 0; i < 300; ++i) m = L::insert(i, (i * 37) % 301, std::move(m));
+  expectMultiPassAlgorithms(m);
+  // An entry splits into its key and value handle.
+  std::int64_t wrong = 0;
+  for (const auto& [k, v] : m) wrong += (k * 37) % 301 != *v;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Iteration, ALoopMayReplaceTheMapItWalks) {
+  HashMap<std::int64_t, std::string> m;
+  for (std::int64_t i = 0; i < 300; ++i) m = L::insert(i, "value number " + std::to_string(i), m);
+  std::int64_t seen = 0;
+  for (auto e : m) {
+    m = L::erase(e.key, m);
+    seen += e.key + 1;
+  }
+  EXPECT_TRUE(m.empty());
+  EXPECT_EQ(seen, 300 * 301 / 2);
+}
+
+// ---- Walks whose caller's function drops the walked map -------------------------------------
+
+using testing_support::digest;
+using testing_support::dropTestKey;
+using testing_support::dropTestMap;
+using testing_support::mix;
+using KMap = testing_support::DropMap;
+
+TEST(Lifetime, WalksHoldTheMapTheirFunctionDrops) {
+  using Lz = hs::Lazy<std::int64_t>;
+  using V = std::int64_t;
+  using Opt = std::optional<V>;
+  const KMap other = dropTestMap(7);
+  testing_support::expectWalksKeepTheirMap<KMap>([] { return dropTestMap(); }, {
+      {"foldr", [](const KMap& m, const auto& touch) {
+         return L::foldr([&](V v, const Lz& rest) { touch(); return mix(*rest, v); }, V{0}, m);
+       }},
+      {"foldl", [](const KMap& m, const auto& touch) {
+         return L::foldl([&](const Lz& acc, V v) { touch(); return mix(*acc, v); }, V{0}, m);
+       }},
+      {"foldrWithKey", [](const KMap& m, const auto& touch) {
+         return L::foldrWithKey([&](const Key& k, V v, const Lz& rest) { touch(); return mix(*rest, k.id + v); },
+                                V{0}, m);
+       }},
+      {"foldlWithKey", [](const KMap& m, const auto& touch) {
+         return L::foldlWithKey([&](const Lz& acc, const Key& k, V v) { touch(); return mix(*acc, k.id + v); },
+                                V{0}, m);
+       }},
+      {"foldr_", [](const KMap& m, const auto& touch) {
+         return L::foldr_([&](V v, V acc) { touch(); return mix(acc, v); }, V{0}, m);
+       }},
+      {"foldl_", [](const KMap& m, const auto& touch) {
+         return L::foldl_([&](V acc, V v) { touch(); return mix(acc, v); }, V{0}, m);
+       }},
+      {"foldrWithKey_", [](const KMap& m, const auto& touch) {
+         return L::foldrWithKey_([&](const Key& k, V v, V acc) { touch(); return mix(acc, k.id + v); }, V{0}, m);
+       }},
+      {"foldlWithKey_", [](const KMap& m, const auto& touch) {
+         return L::foldlWithKey_([&](V acc, const Key& k, V v) { touch(); return mix(acc, k.id + v); }, V{0}, m);
+       }},
+      {"foldMapWithKey", [](const KMap& m, const auto& touch) {
+         const auto xs = L::foldMapWithKey([&](const Key& k, V v) { touch(); return std::vector<V>{k.id * v}; }, m);
+         return std::accumulate(xs.begin(), xs.end(), V{0});
+       }},
+      {"bifoldMap", [](const KMap& m, const auto& touch) {
+         const auto xs = L::bifoldMap([&](const Key& k) { touch(); return std::vector<V>{k.id}; },
+                                      [&](V v) { touch(); return std::vector<V>{v}; }, m);
+         return std::accumulate(xs.begin(), xs.end(), V{0});
+       }},
+      {"filterWithKey", [](const KMap& m, const auto& touch) {
+         return digest(L::filterWithKey([&](const Key& k, V) { touch(); return k.id % 3 != 0; }, m));
+       }},
+      {"filter", [](const KMap& m, const auto& touch) {
+         return digest(L::filter([&](V v) { touch(); return v % 2 != 0; }, m));
+       }},
+      {"mapMaybeWithKey", [](const KMap& m, const auto& touch) {
+         return digest(L::mapMaybeWithKey([&](const Key& k, V v) { touch(); return k.id % 3 ? Opt(v + 1) : Opt(); }, m));
+       }},
+      {"mapKeys", [](const KMap& m, const auto& touch) {
+         return digest(L::mapKeys([&](const Key& k) { touch(); return key(k.id + 1, k.h); }, m));
+       }},
+      {"traverseWithKey", [](const KMap& m, const auto& touch) {
+         return digest(L::traverseWithKey([&](const Key&, V v) { touch(); return hs::Identity<V>{v * 2}; }, m).value);
+       }},
+      {"alter", [](const KMap& m, const auto& touch) {
+         return digest(L::alter([&](Opt v) { touch(); return v ? Opt(*v + 5) : Opt(); }, dropTestKey(3), m));
+       }},
+      {"update", [](const KMap& m, const auto& touch) {
+         return digest(L::update([&](V v) { touch(); return Opt(v + 5); }, dropTestKey(3), m));
+       }},
+      {"differenceWith, the first map", [&other](const KMap& m, const auto& touch) {
+         return digest(L::differenceWith([&](V a, V b) { touch(); return Opt(a + b); }, m, other));
+       }},
+      {"differenceWith, the second map", [&other](const KMap& m, const auto& touch) {
+         return digest(L::differenceWith([&](V a, V b) { touch(); return Opt(a + b); }, other, m));
+       }},
+      {"isSubmapOfBy", [](const KMap& m, const auto& touch) {
+         return V{L::isSubmapOfBy([&](V a, V b) { touch(); return a == b; }, m, dropTestMap())};
+       }},
+      {"liftEq", [](const KMap& m, const auto& touch) {
+         return V{L::liftEq([&](V a, V b) { touch(); return a == b; }, m, dropTestMap())};
+       }},
+      {"liftCompare2", [](const KMap& m, const auto& touch) {
+         return static_cast<V>(L::liftCompare2([&](const Key& a, const Key& b) { touch(); return hs::compare(a.id, b.id); },
+                                               [&](V a, V b) { touch(); return hs::compare(a + 1, b); },
+                                               dropTestMap(), m));
+       }},
+      {"liftHashWithSalt", [](const KMap& m, const auto& touch) {
+         return L::liftHashWithSalt([&](V salt, V v) { touch(); return mix(salt, v); }, 5, m);
+       }},
+      {"liftRnf", [](const KMap& m, const auto& touch) {
+         V sum = 0;
+         (void)L::liftRnf([&](V v) { touch(); sum += v; }, m);
+         return sum;
+       }},
+  });
+}
 
 // ---- Freeing depth ---------------------------------------------------------------------------
 

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "testing/handles.hpp"
 #include "testing/keys.hpp"
+#include "testing/map_checks.hpp"
 #include "testing/trie.hpp"
 #include "testing/values.hpp"
 #include "vantrel/map/internal/debug.hpp"
@@ -537,6 +539,73 @@ TEST(SetFromList, AThrowingEqualityLeavesAMovedSetIntact) {
       EXPECT_TRUE(I::debug::valid(s.asMap()).isValid());
     }
   }
+}
+
+// ---- Walks whose caller's function drops the walked set -------------------------------------
+
+// Elements with branches of records and sub-nodes, and fifty collisions of two elements.
+KSet dropTestSet(std::int64_t step = 1) {
+  std::vector<Key> xs;
+  for (std::int64_t i = 0; i < 300; i += step) xs.push_back(testing_support::dropTestKey(i));
+  return S::fromList(xs);
+}
+std::int64_t digest(const KSet& s) {
+  std::int64_t d = 0;
+  for (const Key& x : s) d += x.id + 1;
+  return d;
+}
+
+TEST(SetLifetime, ALoopMayReplaceTheSetItWalks) {
+  KSet s = dropTestSet();
+  std::int64_t seen = 0;
+  for (const Key& x : s) {
+    s = S::erase(x, s);
+    seen += x.id + 1;
+  }
+  EXPECT_TRUE(S::null(s));
+  EXPECT_EQ(seen, 300 * 301 / 2);
+}
+
+TEST(SetLifetime, WalksHoldTheSetTheirFunctionDrops) {
+  using testing_support::mix;
+  using V = std::int64_t;
+  testing_support::expectWalksKeepTheirMap<KSet>([] { return dropTestSet(); }, {
+      {"filter", [](const KSet& m, const auto& touch) {
+         return digest(S::filter([&](const Key& x) { touch(); return x.id % 3 != 0; }, m));
+       }},
+      {"map", [](const KSet& m, const auto& touch) {
+         return digest(S::map([&](const Key& x) { touch(); return key(x.id / 2, x.h); }, m));
+       }},
+      {"foldr", [](const KSet& m, const auto& touch) {
+         return S::foldr([&](const Key& x, const hs::Lazy<V>& rest) { touch(); return mix(*rest, x.id); }, V{0}, m);
+       }},
+      {"foldl", [](const KSet& m, const auto& touch) {
+         return S::foldl([&](const hs::Lazy<V>& acc, const Key& x) { touch(); return mix(*acc, x.id); }, V{0}, m);
+       }},
+      {"foldr_", [](const KSet& m, const auto& touch) {
+         return S::foldr_([&](const Key& x, V acc) { touch(); return mix(acc, x.id); }, V{0}, m);
+       }},
+      {"foldl_", [](const KSet& m, const auto& touch) {
+         return S::foldl_([&](V acc, const Key& x) { touch(); return mix(acc, x.id); }, V{0}, m);
+       }},
+      {"foldMap", [](const KSet& m, const auto& touch) {
+         const auto xs = S::foldMap([&](const Key& x) { touch(); return std::vector<V>{x.id}; }, m);
+         return std::accumulate(xs.begin(), xs.end(), V{0});
+       }},
+      {"liftEq, the first set", [](const KSet& m, const auto& touch) {
+         return V{S::liftEq([&](const Key& a, const Key& b) { touch(); return a.id == b.id; }, m, dropTestSet())};
+       }},
+      {"liftEq, the second set", [](const KSet& m, const auto& touch) {
+         return V{S::liftEq([&](const Key& a, const Key& b) { touch(); return a.id == b.id; }, dropTestSet(), m)};
+       }},
+      {"liftCompare", [](const KSet& m, const auto& touch) {
+         return static_cast<V>(S::liftCompare([&](const Key& a, const Key& b) { touch(); return hs::compare(a.id, b.id); },
+                                              m, dropTestSet()));
+       }},
+      {"liftHashWithSalt", [](const KSet& m, const auto& touch) {
+         return S::liftHashWithSalt([&](V salt, const Key& x) { touch(); return mix(salt, x.id); }, 5, m);
+       }},
+  });
 }
 
 }  // namespace

@@ -784,6 +784,66 @@ TEST(StrictAlterF, AFunctorThatNeverMapsNeitherLooksUpNorRebuilds) {
   EXPECT_EQ(S::size(weird.value), 2);
 }
 
+// ---- Walks whose caller's function drops the walked map -------------------------------------
+
+TEST(StrictLifetime, WalksHoldTheMapTheirFunctionDrops) {
+  using testing_support::digest;
+  using testing_support::dropTestKey;
+  using testing_support::mix;
+  using KMap = testing_support::DropMap;
+  using V = std::int64_t;
+  using OptV = std::optional<V>;
+  const KMap other = testing_support::dropTestMap(7);
+  const auto add = [](const auto& touch) { return [&touch](V a, V b) { touch(); return a * 2 + b; }; };
+  testing_support::expectWalksKeepTheirMap<KMap>([] { return testing_support::dropTestMap(); }, {
+      {"insertWith", [&](const KMap& m, const auto& touch) {
+         return digest(S::insertWith(add(touch), dropTestKey(3), hs::Lazy<V>(V{5}), m));
+       }},
+      {"adjust", [](const KMap& m, const auto& touch) {
+         return digest(S::adjust([&](V v) { touch(); return v + 5; }, dropTestKey(3), m));
+       }},
+      {"alter", [](const KMap& m, const auto& touch) {
+         return digest(S::alter([&](OptV v) { touch(); return v ? OptV(*v + 5) : OptV(); }, dropTestKey(3), m));
+       }},
+      {"update", [](const KMap& m, const auto& touch) {
+         return digest(S::update([&](V v) { touch(); return OptV(v + 5); }, dropTestKey(3), m));
+       }},
+      {"map", [](const KMap& m, const auto& touch) {
+         return digest(S::map([&](V v) { touch(); return v + 1; }, m));
+       }},
+      {"mapWithKey", [](const KMap& m, const auto& touch) {
+         return digest(S::mapWithKey([&](const Key& k, V v) { touch(); return k.id + v; }, m));
+       }},
+      {"mapMaybeWithKey", [](const KMap& m, const auto& touch) {
+         return digest(S::mapMaybeWithKey([&](const Key& k, V v) { touch(); return k.id % 3 ? OptV(v) : OptV(); }, m));
+       }},
+      {"traverseWithKey", [](const KMap& m, const auto& touch) {
+         return digest(S::traverseWithKey([&](const Key&, V v) { touch(); return hs::Identity<V>{v * 2}; }, m).value);
+       }},
+      {"foldlWithKey_", [](const KMap& m, const auto& touch) {
+         return S::foldlWithKey_([&](V acc, const Key& k, V v) { touch(); return mix(acc, k.id + v); }, V{0}, m);
+       }},
+      {"foldrWithKey_", [](const KMap& m, const auto& touch) {
+         return S::foldrWithKey_([&](const Key& k, V v, V acc) { touch(); return mix(acc, k.id + v); }, V{0}, m);
+       }},
+      {"unionWith, the first map", [&](const KMap& m, const auto& touch) {
+         return digest(S::unionWith(add(touch), m, other));
+       }},
+      {"unionWith, the second map", [&](const KMap& m, const auto& touch) {
+         return digest(S::unionWith(add(touch), other, m));
+       }},
+      {"intersectionWith, the first map", [&](const KMap& m, const auto& touch) {
+         return digest(S::intersectionWith(add(touch), m, other));
+       }},
+      {"intersectionWithKey, the second map", [&](const KMap& m, const auto& touch) {
+         return digest(S::intersectionWithKey([&](const Key&, V a, V b) { return add(touch)(a, b); }, other, m));
+       }},
+      {"differenceWith", [](const KMap& m, const auto& touch) {
+         return digest(S::differenceWith([&](V a, V b) { touch(); return OptV(a - b); }, m, testing_support::dropTestMap(5)));
+       }},
+  });
+}
+
 // ---- Error values --------------------------------------------------------------------------
 
 TEST(StrictSentinels, RaiseTheirErrorsWithTheirSites) {

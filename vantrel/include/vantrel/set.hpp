@@ -5,7 +5,9 @@
 /// text form, reading, deep evaluation, folding and the other platform capabilities are in
 /// vantrel/set/show.hpp, vantrel/set/read.hpp and vantrel/set/classes.hpp). Costs are the map's:
 /// a single-element operation hashes its element once and walks one branch node per level, O(log n)
-/// expected. A program calls the operations through vantrel::set: `vantrel::set::insert(x, s)`.
+/// expected. A walk that calls the caller's function, and an iterator from begin(), holds the set it
+/// walks, so the function or a loop's body may drop or replace the caller's handle. A program calls
+/// the operations through vantrel::set: `vantrel::set::insert(x, s)`.
 #pragma once
 
 // The operations are declared in vantrel::internal::set and exported here with using-declarations;

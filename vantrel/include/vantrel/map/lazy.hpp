@@ -8,7 +8,9 @@
 /// Costs are stated for n entries. A single-key operation hashes its key once and walks one branch
 /// node per level, O(log n) expected; one that changes the map allocates one new node per level of
 /// that path (copying the path: each copied level counts up its children once) and the new entry.
-/// An operation that changes nothing returns its input map itself.
+/// An operation that changes nothing returns its input map itself. An operation that calls the
+/// caller's function holds the maps it walks while it runs (one count on each root), as an iterator
+/// from begin() does: the function, or a loop's body, may drop or replace the caller's handle.
 ///
 /// A program calls the operations through this namespace: `vantrel::lazy::insert(k, v, m)`.
 #pragma once

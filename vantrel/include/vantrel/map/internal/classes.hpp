@@ -58,6 +58,13 @@ void rnfWalk(F& f, G& g, const Ref<K, V>& c) {
   }
 }
 
+// The walk holds m: f or g may drop the caller's last handle to it.
+template <class F, class G, class K, class V>
+void rnfMap(F& f, G& g, const HashMap<K, V>& m) {
+  const HashMap<K, V> held = m;
+  detail::rnfWalk(f, g, Ref<K, V>::of(held));
+}
+
 }  // namespace detail
 
 /// \addtogroup vantrel_map_classes
@@ -68,14 +75,14 @@ void rnfWalk(F& f, G& g, const Ref<K, V>& c) {
 /// O(n), allocates nothing of its own; forces what f and g force.
 template <class F, class G, class K, class V>
 hs::Unit liftRnf2(F&& f, G&& g, const HashMap<K, V>& m) {
-  detail::rnfWalk(f, g, Ref<K, V>::of(m));
+  detail::rnfMap(f, g, m);
   return hs::unit;
 }
 /// As liftRnf2 with the key type's own deep evaluation for the keys.
 template <class G, class K, class V>
 hs::Unit liftRnf(G&& g, const HashMap<K, V>& m) {
   hs::Rnf f;
-  detail::rnfWalk(f, g, Ref<K, V>::of(m));
+  detail::rnfMap(f, g, m);
   return hs::unit;
 }
 /// Keys and values deep-evaluated with their own NFData (a value's cell forced first).
@@ -83,7 +90,7 @@ hs::Unit liftRnf(G&& g, const HashMap<K, V>& m) {
 template <class K, class V>
 hs::Unit rnf(const HashMap<K, V>& m) {
   hs::Rnf own;
-  detail::rnfWalk(own, own, Ref<K, V>::of(m));
+  detail::rnfMap(own, own, m);
   return hs::unit;
 }
 /// @}

@@ -387,7 +387,10 @@ bool equalKeys(const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
 /// keys of one hash.
 template <class EqV, class K, class V1, class V2>
 [[nodiscard]] bool liftEq(EqV&& eq, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
-  return internal::equal1(eq, t1, t2);
+  // Held: eq may drop the caller's last handle to either map.
+  const HashMap<K, V1> h1 = t1;
+  const HashMap<K, V2> h2 = t2;
+  return internal::equal1(eq, h1, h2);
 }
 /// @}
 /// @}
@@ -405,7 +408,9 @@ template <class EqV, class K, class V1, class V2>
 /// difference; allocates only for collision records.
 template <class EqK, class EqV, class K1, class V1, class K2, class V2>
 [[nodiscard]] bool liftEq2(EqK&& eqk, EqV&& eqv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
-  return detail::sequenceEqual(eqk, eqv, t1, t2);
+  const HashMap<K1, V1> h1 = t1;
+  const HashMap<K2, V2> h2 = t2;
+  return detail::sequenceEqual(eqk, eqv, h1, h2);
 }
 /// @}
 /// @}
@@ -472,13 +477,17 @@ hs::Ordering cmp(CK&& cmpk, CV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<
 /// O(n), stopping at the first difference; allocates only for collision records.
 template <class CV, class K, class V1, class V2>
 [[nodiscard]] hs::Ordering liftCompare(CV&& cmpv, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
-  return internal::cmp(detail::Compare{}, cmpv, t1, t2);
+  const HashMap<K, V1> h1 = t1;
+  const HashMap<K, V2> h2 = t2;
+  return internal::cmp(detail::Compare{}, cmpv, h1, h2);
 }
 /// As liftCompare, with keys compared by cmpk (keys and values both as they come to cmpv).
 template <class CK, class CV, class K1, class V1, class K2, class V2>
 [[nodiscard]] hs::Ordering liftCompare2(CK&& cmpk, CV&& cmpv, const HashMap<K1, V1>& t1,
                           const HashMap<K2, V2>& t2) {
-  return internal::cmp(cmpk, cmpv, t1, t2);
+  const HashMap<K1, V1> h1 = t1;
+  const HashMap<K2, V2> h2 = t2;
+  return internal::cmp(cmpk, cmpv, h1, h2);
 }
 /// @}
 /// @}

@@ -323,7 +323,9 @@ template <class K, class V, class F>
 HashMap<K, V> adjustU(F f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const KeyHash h = internal::hash(k);
   auto cellFn = [&f](const hs::Lazy<V>& y) { return hs::callToCell<V>(f, y); };
-  return internal::adjustWalk<false, K, V>(cellFn, h, k, 0, m);
+  // Held: f may drop the caller's last handle to m, whose path the walk copies after f returns.
+  const HashMap<K, V> held = m;
+  return internal::adjustWalk<false, K, V>(cellFn, h, k, 0, held);
 }
 
 /// \addtogroup vantrel_map_lazy
@@ -387,12 +389,14 @@ std::optional<hs::Lazy<V>> decideOptional(F& f, const hs::Lazy<V>* current) {
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> alter(F f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const KeyHash h = internal::hash(k);
-  const Found<K, V> found = internal::lookupRecordCollisionU(h, k, m);
+  // Held: f may drop the caller's last handle to m, which the decision reads after f returns.
+  const HashMap<K, V> held = m;
+  const Found<K, V> found = internal::lookupRecordCollisionU(h, k, held);
   std::optional<LazyView<V>> current;
   if (found) current.emplace(found.view());
   const std::optional<hs::Lazy<V>> answer =
       internal::decideOptional<V>(f, current ? &current->get() : nullptr);
-  return internal::alterDecide(found, answer, h, k, m);
+  return internal::alterDecide(found, answer, h, k, held);
 }
 
 /// alter with a function of the present value only: a missing key stays missing.
@@ -400,7 +404,8 @@ template <class K, class V, class F>
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> update(F f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const KeyHash h = internal::hash(k);
-  const Found<K, V> found = internal::lookupRecordCollisionU(h, k, m);
+  const HashMap<K, V> held = m;  // as alter's
+  const Found<K, V> found = internal::lookupRecordCollisionU(h, k, held);
   std::optional<hs::Lazy<V>> answer;
   if (found) {
     if constexpr (hs::isOnCells<F>) {
@@ -411,7 +416,7 @@ template <class K, class V, class F>
       if (r) answer = internal::handleOfValue<V>(std::move(*r));
     }
   }
-  return internal::alterDecide(found, answer, h, k, m);
+  return internal::alterDecide(found, answer, h, k, held);
 }
 /// @}
 /// @}

@@ -189,9 +189,11 @@ template <class K, class V, class W>
 // before it is stored, the first map's own ones included.
 template <bool Evaluate, class K, class V, class W, class F>
 HashMap<K, V> differenceWithFold(F& f, const HashMap<K, V>& m1, const HashMap<K, W>& m2) {
+  // f may drop the caller's last handle to either map: the loop holds m1, this m2.
+  const HashMap<K, W> held = m2;
   HashMap<K, V> acc;
   for (const auto& r : m1) {
-    const Found<K, W> found = internal::lookupU<K, W>(r.key, m2);
+    const Found<K, W> found = internal::lookupU<K, W>(r.key, held);
     if (!found) {
       if constexpr (Evaluate) r.value.force();
       acc = internal::unsafeInsert<K, V>(r.key, r.value, acc);
@@ -322,7 +324,10 @@ bool submapWalk(C& cmp, LevelShift s, const Ref<K, V1>& t1, const Ref<K, V2>& t2
 /// Walks both maps in step, O(n + m) at most; allocates nothing; forces only what cmp forces.
 template <class K, class V1, class V2, class C>
 [[nodiscard]] bool isSubmapOfBy(C cmp, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
-  return internal::submapWalk<K, V1, V2>(cmp, 0, Ref<K, V1>::of(m1), Ref<K, V2>::of(m2));
+  // Held: cmp may drop the caller's last handle to either map.
+  const HashMap<K, V1> h1 = m1;
+  const HashMap<K, V2> h2 = m2;
+  return internal::submapWalk<K, V1, V2>(cmp, 0, Ref<K, V1>::of(h1), Ref<K, V2>::of(h2));
 }
 
 /// isSubmapOfBy with the value type's ==, the first map's value on the left.

@@ -83,9 +83,11 @@ Child<K, W> filterNode(LeafH& onLeaf, EntryH& onEntry, const Ref<K, V>& t) {
       return detail::filterChildren<K, W>(onLeaf, onEntry, internal::branchOf(*t.node));
   }
 }
+// The walk holds m: a handler may drop the caller's last handle to it.
 template <class K, class W, class V, class LeafH, class EntryH>
 HashMap<K, W> filterMap(LeafH& onLeaf, EntryH& onEntry, const HashMap<K, V>& m) {
-  return detail::filterNode<K, W>(onLeaf, onEntry, Ref<K, V>::of(m)).toMap();
+  const HashMap<K, V> held = m;
+  return detail::filterNode<K, W>(onLeaf, onEntry, Ref<K, V>::of(held)).toMap();
 }
 
 // The new value type of a function that answers an optional value (or, under hs::onCells, an

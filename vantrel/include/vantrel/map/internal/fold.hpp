@@ -77,9 +77,13 @@ A foldrNode(const std::shared_ptr<S>& s, const Ref<K, V>& t, const hs::Lazy<A>& 
                                   detail::foldrChildrenFrom<A>(s, *t.node, 1, a));
   }
 }
+// Every walk that calls a caller's function holds the map it walks (one count on the root per
+// call): the function may drop the caller's last handle to it, as a program that replaces the map
+// it walks does. The deferred rests hold the nodes they will read.
 template <class A, class K, class V, class S>
 A foldrLazy(S step, hs::Lazy<A> seed, const HashMap<K, V>& m) {
-  return detail::foldrNode<A>(std::make_shared<S>(std::move(step)), Ref<K, V>::of(m), seed);
+  const HashMap<K, V> held = m;
+  return detail::foldrNode<A>(std::make_shared<S>(std::move(step)), Ref<K, V>::of(held), seed);
 }
 
 // ---- Lazy left folds: step(deferred fold of what comes before, record) ----------------------
@@ -128,14 +132,15 @@ A foldlNode(const std::shared_ptr<S>& s, const Ref<K, V>& t, const hs::Lazy<A>& 
 }
 template <class A, class K, class V, class S>
 A foldlLazy(S step, hs::Lazy<A> seed, const HashMap<K, V>& m) {
-  return detail::foldlNode<A>(std::make_shared<S>(std::move(step)), Ref<K, V>::of(m), seed);
+  const HashMap<K, V> held = m;
+  return detail::foldlNode<A>(std::make_shared<S>(std::move(step)), Ref<K, V>::of(held), seed);
 }
 
 // ---- Strict folds --------------------------------------------------------------------------
 
 // From the last pair in trie order down to the first; step(record, accumulator).
 template <class A, class K, class V, class S>
-void foldrStrict(S& step, const Ref<K, V>& t, A& acc) {
+void foldrStrictNode(S& step, const Ref<K, V>& t, A& acc) {
   switch (t.kind()) {
     case Kind::Empty:
       return;
@@ -150,10 +155,15 @@ void foldrStrict(S& step, const Ref<K, V>& t, A& acc) {
     default: {
       const Branch<K, V>& a = internal::branchOf(*t.node);
       for (std::uint32_t i = a.size(); i > 0; --i)
-        detail::foldrStrict<A>(step, internal::nthChild(a, i - 1), acc);
+        detail::foldrStrictNode<A>(step, internal::nthChild(a, i - 1), acc);
       return;
     }
   }
+}
+template <class A, class K, class V, class S>
+void foldrStrict(S& step, const HashMap<K, V>& m, A& acc) {
+  const HashMap<K, V> held = m;
+  detail::foldrStrictNode<A>(step, Ref<K, V>::of(held), acc);
 }
 
 // ---- Monoidal folds ------------------------------------------------------------------------
@@ -195,6 +205,11 @@ M foldMapNode(R& record, const Ref<K, V>& t) {
       return detail::foldMapFrom<M>(slot, 0, a.size());
     }
   }
+}
+template <class M, class K, class V, class R>
+M foldMapMap(R& record, const HashMap<K, V>& m) {
+  const HashMap<K, V> held = m;
+  return detail::foldMapNode<M>(record, Ref<K, V>::of(held));
 }
 
 }  // namespace detail
@@ -314,7 +329,7 @@ template <class F, class Z, class K, class V>
   auto step = [&f](const auto& r, A&& a) -> A {
     return detail::resultAs<A>(std::invoke(detail::target(f), detail::valueArg<F>(r.value), std::move(a)));
   };
-  detail::foldrStrict<A>(step, Ref<K, V>::of(m), acc);
+  detail::foldrStrict<A>(step, m, acc);
   return acc;
 }
 /// As foldr_, f receiving the key too: f(k, v, acc).
@@ -326,7 +341,7 @@ template <class F, class Z, class K, class V>
     return detail::resultAs<A>(
         std::invoke(detail::target(f), r.key, detail::valueArg<F>(r.value), std::move(a)));
   };
-  detail::foldrStrict<A>(step, Ref<K, V>::of(m), acc);
+  detail::foldrStrict<A>(step, m, acc);
   return acc;
 }
 /// @}
@@ -346,14 +361,14 @@ template <class F, class K, class V>
 [[nodiscard]] auto foldMapWithKey(F f, const HashMap<K, V>& m) {
   using M = detail::ValueResultT<F, K, hs::Lazy<V>>;
   auto record = [&f](const auto& r) -> M { return detail::resultAs<M>(hs::call(f, r.key, r.value)); };
-  return detail::foldMapNode<M>(record, Ref<K, V>::of(m));
+  return detail::foldMapMap<M>(record, m);
 }
 /// As foldMapWithKey over the values alone.
 template <class F, class K, class V>
 [[nodiscard]] auto foldMap(F f, const HashMap<K, V>& m) {
   using M = detail::ValueResultT<F, hs::Lazy<V>>;
   auto record = [&f](const auto& r) -> M { return detail::resultAs<M>(hs::call(f, r.value)); };
-  return detail::foldMapNode<M>(record, Ref<K, V>::of(m));
+  return detail::foldMapMap<M>(record, m);
 }
 /// A pair gives f(k) <> g(v).
 /// Costs as foldMapWithKey.
@@ -365,7 +380,7 @@ template <class F, class G, class K, class V>
     const M right = detail::resultAs<M>(hs::call(g, r.value));
     return hs::mappend<M>(left, right);
   };
-  return detail::foldMapNode<M>(record, Ref<K, V>::of(m));
+  return detail::foldMapMap<M>(record, m);
 }
 /// @}
 /// @}

@@ -129,13 +129,16 @@ template <class K, class V>
 /// record hashes of a large collision.
 template <class HK, class HV, class K, class V>
 [[nodiscard]] std::int64_t liftHashWithSalt2(HK&& hk, HV&& hv, std::int64_t salt, const HashMap<K, V>& m) {
-  return detail::liftHashWalk(hk, hv, salt, Ref<K, V>::of(m));
+  // Held: hk or hv may drop the caller's last handle to m.
+  const HashMap<K, V> held = m;
+  return detail::liftHashWalk(hk, hv, salt, Ref<K, V>::of(held));
 }
 /// liftHashWithSalt2 with the key type's own hash for hk.
 template <class HV, class K, class V>
 [[nodiscard]] std::int64_t liftHashWithSalt(HV&& hv, std::int64_t salt, const HashMap<K, V>& m) {
   detail::OwnHash hk;
-  return detail::liftHashWalk(hk, hv, salt, Ref<K, V>::of(m));
+  const HashMap<K, V> held = m;
+  return detail::liftHashWalk(hk, hv, salt, Ref<K, V>::of(held));
 }
 /// @}
 /// @}

@@ -214,7 +214,10 @@ HashMap<K, V3> intersectionWithKeyU(F f, const HashMap<K, V1>& m1, const HashMap
     return hs::callToCell<V3>(f, k, x1, x2);
   };
   const IntersectPolicy<V3, decltype(now), false> p{now};
-  return internal::intersectMaps<V3>(p, m1, m2);
+  // Held: f may drop the caller's last handle to either map.
+  const HashMap<K, V1> h1 = m1;
+  const HashMap<K, V2> h2 = m2;
+  return internal::intersectMaps<V3>(p, h1, h2);
 }
 
 }  // namespace vantrel::internal

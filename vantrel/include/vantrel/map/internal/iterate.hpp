@@ -1,7 +1,8 @@
 // Iteration over a map's pairs in trie order: a branch's children by ascending chunk (its records
 // and sub-nodes interleaved), each child's subtree before the next, a collision's entries in
 // array order. Allocation-free; a pair is handed over as its key and a handle to its value that
-// counts nothing (see Entry).
+// counts nothing (see Entry). An iterator holds the map it walks: the walk's nodes stay while it
+// does, whatever becomes of the handle it was made from.
 #pragma once
 
 #include <array>
@@ -15,13 +16,18 @@
 namespace vantrel {
 
 /// The forward iterator over a map's records in trie order; allocation-free, forces no value.
+/// An iterator from begin() holds the map, as a copy of it does (one count on the root, for it and
+/// for each copy of it): a loop may drop or replace the handle it walks, and the entries it handed
+/// out stay valid while the iterator or any handle of the map lives.
 /// \headerfile vantrel/map/lazy.hpp
 template <class K, class V>
 class HashMap<K, V>::iterator {
  public:
   /// @{
-  /// Standard iterator types: an input iterator over (key, value handle) pairs.
-  using iterator_category = std::input_iterator_tag;
+  /// Standard iterator types: a forward iterator over (key, value handle) pairs, handed out by
+  /// value.
+  using iterator_concept = std::forward_iterator_tag;
+  using iterator_category = std::forward_iterator_tag;
   using value_type = internal::Entry<K, V>;
   using difference_type = std::ptrdiff_t;
   using reference = internal::Entry<K, V>;
@@ -35,14 +41,14 @@ class HashMap<K, V>::iterator {
     const internal::Entry<K, V>* operator->() const noexcept { return &e; }
   };
 
-  /// The past-the-end iterator.
+  /// The past-the-end iterator; holds nothing.
   iterator() = default;
-  /// The first record of root (past-the-end for the empty map); descends the leftmost path.
-  explicit iterator(const HashMap& root) { descend(&root); }
+  /// The first record of root (past-the-end for the empty map), holding root; descends the
+  /// leftmost path.
+  explicit iterator(const HashMap& root) : root_(root), unit_(unitHandle()) { descend(&root_); }
 
-  /// The current pair, valid until the iterator moves on (its value handle lives in the
-  /// iterator).
-  reference operator*() const noexcept { return {*key_, value_.get()}; }
+  /// The current pair, valid while the map lives (after the iterator has moved on, too).
+  reference operator*() const noexcept { return reference(*key_, value()); }
   /// The current pair, for `it->key` and `it->value`.
   Arrow operator->() const noexcept { return Arrow{**this}; }
   /// The next pair in trie order; O(1) amortised, allocates nothing.
@@ -74,7 +80,7 @@ class HashMap<K, V>::iterator {
   }
   void setPair(const internal::L<K, V>& p) noexcept {
     key_ = &p.key;
-    value_.reset(p.value);
+    setValue(p.value);
   }
   void descend(const HashMap* node) {
     switch (internal::kindOf(*node)) {
@@ -113,7 +119,7 @@ class HashMap<K, V>::iterator {
           const std::uint32_t i = f.rec++;
           const internal::Rec<K, V>& r = a.recs()[i];
           key_ = &r.key;
-          value_.reset(r.slot, a.boxedRec(i));
+          setValue(r.slot, a.boxedRec(i));
           return;
         }
         const HashMap* sub = a.subs() + f.sub++;
@@ -132,10 +138,44 @@ class HashMap<K, V>::iterator {
     key_ = nullptr;
   }
 
+  // The current value's handle: a plain value's is made here (in place, so a copy of the
+  // iterator reads its own), any other's is the stored handle, or the shared unit cell.
+  static constexpr internal::SlotKind kind = internal::slotKind<V>;
+  using Held = internal::detail::EntryValue<V>;
+  void setValue(const hs::Lazy<V>& l) noexcept {
+    if constexpr (kind == internal::SlotKind::Plain)
+      Held::hold(&held_, l);
+    else
+      val_ = &l;
+  }
+  void setValue(const internal::Slot<V>& s, bool boxed) noexcept {
+    if constexpr (kind == internal::SlotKind::Plain)
+      Held::hold(&held_, s, boxed);
+    else if constexpr (kind == internal::SlotKind::Unit)
+      val_ = unit_;
+    else
+      val_ = &s.value;
+  }
+  const hs::Lazy<V>& value() const noexcept {
+    if constexpr (kind == internal::SlotKind::Plain)
+      return held_.get();
+    else
+      return *val_;
+  }
+  static const hs::Lazy<V>* unitHandle() noexcept {
+    if constexpr (kind == internal::SlotKind::Unit)
+      return &hs::unitCell();
+    else
+      return nullptr;
+  }
+
   std::array<Frame, 16> stack_{};
   std::size_t depth_ = 0;
+  HashMap root_;
   const K* key_ = nullptr;
-  internal::LazyView<V> value_;
+  const hs::Lazy<V>* unit_ = nullptr;  // found once per iterator, not once per record
+  const hs::Lazy<V>* val_ = nullptr;
+  [[no_unique_address]] Held held_{};
 };
 
 template <class K, class V>

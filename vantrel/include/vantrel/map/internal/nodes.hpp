@@ -297,9 +297,7 @@ class LazyView {
     return *p_;
   }
 
-  // The view of another handle or slot, made where the view stands (an iterator moving on builds
-  // no view to copy).
-  void reset(const hs::Lazy<V>& l) noexcept { p_ = &l; }
+  // The view of another slot, made where the view stands.
   void reset(const Slot<V>& s, bool boxed) noexcept {
     if constexpr (slotKind<V> == SlotKind::Unit) {
       (void)s;
@@ -323,15 +321,82 @@ class LazyView {
   alignas(hs::Lazy<V>) unsigned char buf_[slotKind<V> == SlotKind::Plain ? sizeof(hs::Lazy<V>) : 1] = {};
 };
 
+namespace detail {
+
+// Where an entry (and the iterator) keeps the handle of a value held in a record: a plain value,
+// or a boxed cell, has no handle in its node to refer to. The handle made here counts nothing and
+// is never destroyed (the cell's count is the record's). Other values' handles stand in their
+// nodes, and a set's record stands for the one shared unit cell.
+template <class V, SlotKind = slotKind<V>>
+struct EntryValue {
+  static const hs::Lazy<V>& hold(EntryValue*, const hs::Lazy<V>& v) noexcept { return v; }
+  static const hs::Lazy<V>& hold(EntryValue*, const Slot<V>& s, bool) noexcept { return s.value; }
+};
+template <class V>
+struct EntryValue<V, SlotKind::Unit> {
+  static const hs::Lazy<V>& hold(EntryValue*, const hs::Lazy<V>& v) noexcept { return v; }
+  static const hs::Lazy<V>& hold(EntryValue*, const Slot<V>&, bool) noexcept { return hs::unitCell(); }
+};
+template <class V>
+struct EntryValue<V, SlotKind::Plain> {
+  static const hs::Lazy<V>& hold(EntryValue* at, const hs::Lazy<V>& v) noexcept {
+    void* p = at->buf;
+    if (v.isUnboxed()) return *::new (p) hs::Lazy<V>(hs::Lazy<V>::unboxed(v.force()));
+    return *::new (p) hs::Lazy<V>(hs::detail::adoptCell<V>(hs::detail::cellOf(v)));
+  }
+  static const hs::Lazy<V>& hold(EntryValue* at, const Slot<V>& s, bool boxed) noexcept {
+    void* p = at->buf;
+    if (boxed) return *::new (p) hs::Lazy<V>(hs::detail::adoptCell<V>(s.cell));
+    return *::new (p) hs::Lazy<V>(hs::Lazy<V>::unboxed(s.value));
+  }
+  // The handle made last.
+  const hs::Lazy<V>& get() const noexcept {
+    return *std::launder(reinterpret_cast<const hs::Lazy<V>*>(buf));
+  }
+  alignas(hs::Lazy<V>) unsigned char buf[sizeof(hs::Lazy<V>)];
+};
+
+}  // namespace detail
+
 /// \addtogroup vantrel_map_lazy
 /// @{
 
 /// A pair as the library's folds, traversals and iteration hand it over: the key, and the value as
-/// a handle. Valid while the pair's node lives (an iterator's pair, until the iterator moves on).
+/// a handle. An entry, and every copy of it, is valid while the map that holds the pair lives, as
+/// the pairs of std::unordered_map are: a copy taken out of an iterator outlives the iterator. A
+/// number, enumeration or pointer value travels in the entry itself (no count is touched), any
+/// other value's handle is the one stored in the map.
 template <class K, class V>
-struct Entry {
+class Entry {
+  [[no_unique_address]] detail::EntryValue<V> held_;
+
+ public:
   const K& key;              ///< The stored key.
   const hs::Lazy<V>& value;  ///< The stored value's handle; `*value` forces it.
+
+  /// The pair of the key k and the value handle v, valid while both live; O(1), counts nothing.
+  Entry(const K& k, const hs::Lazy<V>& v) noexcept
+      : key(k), value(detail::EntryValue<V>::hold(&held_, v)) {}
+  /// The same pair, valid as long as o is (not only while o lives).
+  Entry(const Entry& o) noexcept
+      : key(o.key), value(detail::EntryValue<V>::hold(&held_, o.value)) {}
+  // The pair of a record (the library's own; not in the reference).
+  /// \cond
+  Entry(const K& k, const Slot<V>& s, bool boxed) noexcept
+      : key(k), value(detail::EntryValue<V>::hold(&held_, s, boxed)) {}
+  /// \endcond
+  /// Not assignable: its members refer to the pair.
+  Entry& operator=(const Entry&) = delete;
+
+  /// The key (I = 0) or the value handle (I = 1), for `auto [k, v] = e`.
+  template <std::size_t I>
+  [[nodiscard]] decltype(auto) get() const noexcept {
+    static_assert(I < 2, "an entry has two parts");
+    if constexpr (I == 0)
+      return (key);
+    else
+      return (value);
+  }
 };
 /// @}
 
@@ -839,9 +904,10 @@ class HashMap {
   [[nodiscard]] std::int64_t size() const noexcept;
 
   class iterator;
-  /// The first record.
+  /// The first record. The iterator, and each copy of it, holds the map (one count on its root),
+  /// so a loop may drop or replace this handle; O(depth), allocates nothing.
   iterator begin() const;
-  /// Past the last record.
+  /// Past the last record; holds nothing.
   iterator end() const;
 
  private:
@@ -1125,8 +1191,8 @@ Ref<K, V> nthChild(const Branch<K, V>& a, std::uint32_t i) noexcept {
 // The entry of a record or a collision's pair, for the folds.
 template <class K, class V, class F>
 decltype(auto) withEntry(const Ref<K, V>& c, F&& f) {
-  const LazyView<V> v = c.view();
-  const Entry<K, V> e{c.key(), v.get()};
+  const Entry<K, V> e = c.rec ? Entry<K, V>(c.rec->key, c.rec->slot, c.boxed)
+                              : Entry<K, V>(internal::leafOf(*c.node).key, internal::leafOf(*c.node).value);
   return std::forward<F>(f)(e);
 }
 
@@ -1707,3 +1773,17 @@ std::int64_t HashMap<K, V>::size() const noexcept {
 }
 
 }  // namespace vantrel
+
+/// \cond
+// An entry splits into its key and value handle as a pair does.
+template <class K, class V>
+struct std::tuple_size<vantrel::internal::Entry<K, V>> : std::integral_constant<std::size_t, 2> {};
+template <class K, class V>
+struct std::tuple_element<0, vantrel::internal::Entry<K, V>> {
+  using type = const K&;
+};
+template <class K, class V>
+struct std::tuple_element<1, vantrel::internal::Entry<K, V>> {
+  using type = const hs::Lazy<V>&;
+};
+/// \endcond

@@ -154,9 +154,11 @@ class Traversal {
   E& elem_;
 };
 
+// The walk holds m: the caller's function may drop the caller's last handle to it.
 template <class K, class V, class E>
 auto traverseRecords(E elem, const HashMap<K, V>& m) {
-  return Traversal<K, V, E>(elem).node(Ref<K, V>::of(m));
+  const HashMap<K, V> held = m;
+  return Traversal<K, V, E>(elem).node(Ref<K, V>::of(held));
 }
 
 }  // namespace vantrel::internal::detail

@@ -46,7 +46,10 @@ struct UnitRnf {
 /// collision of one hash.
 template <class R, class A, class B>
 [[nodiscard]] bool liftEq(R&& r, const HashSet<A>& s1, const HashSet<B>& s2) {
-  return internal::equalKeys1(r, s1.asMap(), s2.asMap());
+  // Held: r may drop the caller's last handle to either set.
+  const HashSet<A> h1 = s1;
+  const HashSet<B> h2 = s2;
+  return internal::equalKeys1(r, h1.asMap(), h2.asMap());
 }
 
 /// The ordering of s1 and s2 by their elements' own comparison, in trie order (the map's compare
@@ -59,7 +62,9 @@ template <class T>
 /// compare with cmpElem for the elements.
 template <class C, class A, class B>
 [[nodiscard]] hs::Ordering liftCompare(C&& cmpElem, const HashSet<A>& s1, const HashSet<B>& s2) {
-  return internal::cmp(cmpElem, detail::UnitCompare{}, s1.asMap(), s2.asMap());
+  const HashSet<A> h1 = s1;
+  const HashSet<B> h2 = s2;
+  return internal::cmp(cmpElem, detail::UnitCompare{}, h1.asMap(), h2.asMap());
 }
 /// s1 when it is the greater, else s2 (so s2 on a tie): the very argument sets.
 /// One comparison (see compare).

@@ -334,7 +334,7 @@ template <class F, class Z, class T>
   auto step = [&f](const auto& r, A&& a) -> A {
     return detail::accValue<A>(std::invoke(f, r.key, std::move(a)));
   };
-  internal::detail::foldrStrict<A>(step, Ref<T, hs::Unit>::of(s.asMap()), acc);
+  internal::detail::foldrStrict<A>(step, s.asMap(), acc);
   return acc;
 }
 /// f of each element combined right-nested per node; the monoid's unit only for the empty set.
@@ -343,7 +343,7 @@ template <class F, class T>
 [[nodiscard]] auto foldMap(F f, const HashSet<T>& s) {
   using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
   auto record = [&f](const auto& r) -> M { return M(std::invoke(f, r.key)); };
-  return internal::detail::foldMapNode<M>(record, Ref<T, hs::Unit>::of(s.asMap()));
+  return internal::detail::foldMapMap<M>(record, s.asMap());
 }
 
 /// @}

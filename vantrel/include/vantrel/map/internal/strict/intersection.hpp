@@ -28,7 +28,10 @@ template <class F, class K, class V1, class V2,
     return r;
   };
   const IntersectPolicy<V3, decltype(now), false> p{now};
-  return internal::intersectMaps<V3>(p, m1, m2);
+  // Held: f may drop the caller's last handle to either map.
+  const HashMap<K, V1> h1 = m1;
+  const HashMap<K, V2> h2 = m2;
+  return internal::intersectMaps<V3>(p, h1, h2);
 }
 
 /// As intersectionWithKey with f(first value, second value).
@@ -41,7 +44,10 @@ template <class F, class K, class V1, class V2,
     return r;
   };
   const IntersectPolicy<V3, decltype(now), false> p{now};
-  return internal::intersectMaps<V3>(p, m1, m2);
+  // Held: f may drop the caller's last handle to either map.
+  const HashMap<K, V1> h1 = m1;
+  const HashMap<K, V2> h2 = m2;
+  return internal::intersectMaps<V3>(p, h1, h2);
 }
 
 /// A new map of the first map's keys, each kept with its own value, evaluated, when the second map

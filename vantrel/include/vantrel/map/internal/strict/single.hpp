@@ -152,7 +152,9 @@ HashMap<K, V> insertWithCell(F& f, const K& k, const hs::Lazy<V>& v, const HashM
     return hs::callToCell<V>(f, x, y);
   });
   CombineStrict<K, V, decltype(combine)> p{h, k, v, combine};
-  return internal::insertWalk<Walk::Persistent>(h, k, 0, m, p);
+  // Held: f may drop the caller's last handle to m, whose path the walk copies after f returns.
+  const HashMap<K, V> held = m;
+  return internal::insertWalk<Walk::Persistent>(h, k, 0, held, p);
 }
 
 /// \addtogroup vantrel_map_strict
@@ -192,7 +194,8 @@ template <class K, class V, class F>
     r.force();
     return r;
   };
-  return internal::adjustWalk<true, K, V>(cellFn, h, k, 0, m);
+  const HashMap<K, V> held = m;  // as insertWith's
+  return internal::adjustWalk<true, K, V>(cellFn, h, k, 0, held);
 }
 
 // ---- Alteration ----------------------------------------------------------------------------
@@ -204,13 +207,15 @@ template <class K, class V, class F>
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> alter(F f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const KeyHash h = internal::hash(k);
-  const Found<K, V> found = internal::lookupRecordCollisionU(h, k, m);
+  // Held: f may drop the caller's last handle to m, which the decision reads after f returns.
+  const HashMap<K, V> held = m;
+  const Found<K, V> found = internal::lookupRecordCollisionU(h, k, held);
   std::optional<LazyView<V>> current;
   if (found) current.emplace(found.view());
   const std::optional<hs::Lazy<V>> answer =
       internal::decideOptional<V>(f, current ? &current->get() : nullptr);
   if (answer) answer->force();
-  return internal::alterDecide(found, answer, h, k, m);
+  return internal::alterDecide(found, answer, h, k, held);
 }
 
 /// alter with f applied to a present value only; f is not called for an absent key.
@@ -218,7 +223,8 @@ template <class K, class V, class F>
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> update(F f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const KeyHash h = internal::hash(k);
-  const Found<K, V> found = internal::lookupRecordCollisionU(h, k, m);
+  const HashMap<K, V> held = m;  // as alter's
+  const Found<K, V> found = internal::lookupRecordCollisionU(h, k, held);
   std::optional<hs::Lazy<V>> answer;
   if (found) {
     if constexpr (hs::isOnCells<F>) {
@@ -230,7 +236,7 @@ template <class K, class V, class F>
     }
   }
   if (answer) answer->force();
-  return internal::alterDecide(found, answer, h, k, m);
+  return internal::alterDecide(found, answer, h, k, held);
 }
 
 // ---- Functorial alteration -----------------------------------------------------------------

@@ -62,9 +62,11 @@ Child<K, V2> mapWalk(G& g, const Ref<K, V>& t) {
       return Child<K, V2>();
   }
 }
+// The walk holds m: g calls the caller's function, which may drop the caller's last handle to it.
 template <class K, class V, class V2, class G>
 HashMap<K, V2> mapMap(G& g, const HashMap<K, V>& m) {
-  return detail::mapWalk<K, V, V2>(g, Ref<K, V>::of(m)).toMap();
+  const HashMap<K, V> held = m;
+  return detail::mapWalk<K, V, V2>(g, Ref<K, V>::of(held)).toMap();
 }
 
 // The records g keeps (g gives an optional value or evaluated cell), the nodes left small

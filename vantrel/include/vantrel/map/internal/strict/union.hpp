@@ -57,7 +57,9 @@ template <class K, class V, class F>
     return r;
   };
   const UnionStrict<decltype(g)> p{{g}};
-  return internal::unionMaps<K, V>(p, m1, m2);
+  // Held: f may drop the caller's last handle to either map.
+  const HashMap<K, V> h1 = m1, h2 = m2;
+  return internal::unionMaps<K, V>(p, h1, h2);
 }
 
 /// As unionWithKey with f(left value, right value).
@@ -69,7 +71,9 @@ template <class K, class V, class F>
     return r;
   };
   const UnionStrict<decltype(g)> p{{g}};
-  return internal::unionMaps<K, V>(p, m1, m2);
+  // Held: f may drop the caller's last handle to either map.
+  const HashMap<K, V> h1 = m1, h2 = m2;
+  return internal::unionMaps<K, V>(p, h1, h2);
 }
 /// @}
 /// @}
