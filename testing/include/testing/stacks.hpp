@@ -239,8 +239,8 @@ inline void releaseCoroutine(Coroutine& c) {
 #ifdef TESTING_STACKS_TSAN
   __tsan_destroy_fiber(c.fiber);
 #endif
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 #ifdef TESTING_STACKS_ASAN
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   __asan_unpoison_memory_region(static_cast<char*>(c.mapped) + page, c.mappedSize - page);
 #endif
   munmap(c.mapped, c.mappedSize);
