@@ -659,7 +659,8 @@ struct Trigger {
       std::exchange(*action, nullptr)();
     }
   }
-  friend bool operator==(const Trigger& a, const Trigger& b) { return a.id == b.id; }
+  // A set's element needs one, though a set of one element never compares.
+  [[maybe_unused]] friend bool operator==(const Trigger& a, const Trigger& b) { return a.id == b.id; }
 };
 
 }  // namespace
