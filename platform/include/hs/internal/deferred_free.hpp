@@ -36,6 +36,7 @@ using FreeFunction = void (*)(void*) noexcept;
 // thread's state is trivially destructible.
 void deferredFree(void* p, FreeFunction fn) noexcept;
 
+/// \cond
 // The free a free function runs for: its releases join that free's loop. Null outside frees, and
 // the caller-code mark inside a caller's code in a free: no coroutine switch can happen while it
 // names a free, since only the libraries' own code runs then.
@@ -86,5 +87,6 @@ struct FreeValue {
     }
   }
 };
+/// \endcond
 
 }  // namespace hs::internal
