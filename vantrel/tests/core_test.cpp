@@ -697,7 +697,8 @@ const Holder holders[] = {
      }},
     {"set element",
      [](const std::function<void()>& a) { dropArmed(a, [](const Trigger& t) { return vantrel::set::singleton(t); }); }},
-    {"cell value", [](const std::function<void()>& a) { dropArmed(a, [](const Trigger& t) { return hs::Lazy<Trigger>(t); }); }},
+    {"cell value",
+     [](const std::function<void()>& a) { dropArmed(a, [](const Trigger& t) { return hs::Lazy<Trigger>(t); }); }},
 };
 
 // A map, set or cell of 100 guards of `mine`, dropped at the end of its scope.

@@ -42,7 +42,9 @@ void deferredFree(void* p, FreeFunction fn) noexcept;
 // names a free, since only the libraries' own code runs then.
 struct FreeScope;
 [[gnu::tls_model("initial-exec")]] extern constinit thread_local FreeScope* freeScope;
-[[nodiscard]] inline FreeScope* callerCodeMark() noexcept { return reinterpret_cast<FreeScope*>(std::uintptr_t{1}); }
+[[nodiscard]] inline FreeScope* callerCodeMark() noexcept {
+  return reinterpret_cast<FreeScope*>(std::uintptr_t{1});
+}
 
 // Runs a caller's code inside a free (a destructor the caller wrote), for the guard's lifetime:
 // drops made there complete at once, and the code may switch coroutines or end the process.
