@@ -76,6 +76,43 @@ TEST(Depth, MillionLayerValuesAreFreedWithoutRecursion) {
   }
 }
 
+// Chains whose layers or hoists hold values with destructors of a caller's free one link after
+// another: on a small thread, every such destructor runs at the same depth.
+TEST(Depth, ChainsHoldingValuesWithDestructorsFreeAtOneDepth) {
+  using testing_support::DepthProbe;
+  using PF = morvet::ListFTag<DepthProbe>;
+  testing_support::onThreadStack(64 * 1024, [] {
+    {
+      using Layer = morvet::ListF<DepthProbe, Fix<PF>>;
+      Fix<PF> l(Layer::Nil());
+      for (std::int64_t i = 0; i < kDeep; ++i) l = Fix<PF>(Layer::Cons(DepthProbe{}, l));
+      DepthProbe::reset();
+    }
+    EXPECT_LT(DepthProbe::span(), 4096u) << "Fix";
+    {
+      using Layer = morvet::ListF<DepthProbe, Mu<PF>>;
+      Mu<PF> m = morvet::wrapMu(Layer::Nil());
+      for (std::int64_t i = 0; i < kDeep; ++i) m = morvet::wrapMu(Layer::Cons(DepthProbe{}, m));
+      DepthProbe::reset();
+    }
+    EXPECT_LT(DepthProbe::span(), 4096u) << "Mu";
+    {
+      const auto same = [p = DepthProbe{}](const auto& o) {
+        (void)p;
+        return o;
+      };
+      Mu<hs::MaybeTag> m = morvet::unfoldMu(countDown, 3);
+      Nu<hs::MaybeTag> n = morvet::unfoldNu(countDown, 3);
+      for (std::int64_t i = 0; i < kDeep; ++i) {
+        m = morvet::hoistMu(same, m);
+        n = morvet::hoistNu(same, n);
+      }
+      DepthProbe::reset();
+    }
+    EXPECT_LT(DepthProbe::span(), 4096u) << "hoists";
+  });
+}
+
 // A hoist holds the value it hoists, so a chain of hoists nests as deep as it is long.
 TEST(Depth, HoistChainsAreFreedOnASmallStack) {
   testing_support::onThreadStack(kSmallStack, [] {

@@ -157,6 +157,33 @@ TEST(List, LongListsWalkAndFreeInConstantStack) {
   }
 }
 
+// Chains of cells whose values or functions have destructors of a caller's free one cell after
+// another: on a small thread, every such destructor runs at the same depth.
+TEST(List, ChainsOfValuesWithDestructorsFreeAtOneDepth) {
+  using testing_support::DepthProbe;
+  testing_support::onThreadStack(64 * 1024, [] {
+    constexpr int n = 100'000;
+    {
+      List<DepthProbe> xs;
+      for (int i = 0; i < n; ++i) xs = List<DepthProbe>::cons(DepthProbe{}, std::move(xs));
+      DepthProbe::reset();
+    }
+    EXPECT_LT(DepthProbe::span(), 4096u) << "a list of values with destructors";
+    {
+      hs::Lazy<int> acc = 0;
+      for (int i = 0; i < n; ++i)
+        acc = hs::applyLazy(
+            [p = DepthProbe{}](int a) {
+              (void)p;
+              return a + 1;
+            },
+            acc);
+      DepthProbe::reset();
+    }
+    EXPECT_LT(DepthProbe::span(), 4096u) << "deferred applications of functions with destructors";
+  });
+}
+
 TEST(NonEmpty, MapFoldTraverseAndCombine) {
   const hs::NonEmpty<int> xs{1, {2, 3}};
   EXPECT_EQ(hs::fmap([](int x) { return x * 2; }, xs), (hs::NonEmpty<int>{2, {4, 6}}));

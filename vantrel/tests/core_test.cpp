@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <ranges>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -832,7 +835,10 @@ TEST(Lifetime, ValuesNestingMapsAreFreedOnASmallStack) {
       [] { buildAndDrop<InValue>(inValue); },
       [] { buildAndDrop<InTurn>(inTurn); },
   };
-  for (const std::function<void()>& drop : drops) testing_support::onThreadStack(256 * 1024, drop);
+  for (const std::function<void()>& drop : drops)
+    for (const std::size_t bytes : {64 * 1024, 256 * 1024}) testing_support::onThreadStack(bytes, drop);
+  // On a stack whose bounds nobody reported (a coroutine's).
+  testing_support::onContextStack(64 * 1024, drops[3]);
   // Freed at the thread's exit.
   testing_support::onThreadStack(256 * 1024, [] {
     thread_local const InTurn held = chain<InTurn>(inTurn);
@@ -876,6 +882,193 @@ TEST(LifetimeDeathTest, StaticMapWithDeferredValuesIsFreedAtExit) {
     std::exit(0);
   };
   EXPECT_EXIT(buildAndExit(), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Drops inside a running free ---------------------------------------------------------------
+
+// Guards alive (one test at a time, on one thread), and a lock each guard shares a hold of.
+std::int64_t liveGuards = 0;
+std::mutex guardedLock;
+using Hold = std::shared_ptr<std::unique_lock<std::mutex>>;
+
+// A value that counts itself alive, also in a counter of the code that made it: one destroyed
+// after that code has returned writes into its frame.
+struct Guard {
+  std::int64_t id;
+  int* mine;
+  Hold hold;
+  Guard(std::int64_t i, int* m, Hold h) noexcept : id(i), mine(m), hold(std::move(h)) { born(); }
+  Guard(const Guard& g) noexcept : id(g.id), mine(g.mine), hold(g.hold) { born(); }
+  Guard& operator=(const Guard&) = delete;
+  ~Guard() {
+    --liveGuards;
+    --*mine;
+  }
+  void born() noexcept {
+    ++liveGuards;
+    ++*mine;
+  }
+  friend bool operator==(const Guard& a, const Guard& b) { return a.id == b.id; }
+};
+
+// A value whose destructor, once armed, runs an action, once: a caller's destructor running while
+// the library frees the map, set or cell holding it. Each that runs its action is noted, for good:
+// one abandoned inside its destructor is never freed, and stays referenced.
+std::vector<const void*>& triggersRun = *new std::vector<const void*>;
+struct Trigger {
+  std::int64_t id = 0;
+  std::shared_ptr<std::function<void()>> action = std::make_shared<std::function<void()>>();
+  ~Trigger() {
+    if (action && *action) {
+      triggersRun.push_back(this);
+      std::exchange(*action, nullptr)();
+    }
+  }
+  // A set's element needs one, though a set of one element never compares.
+  [[maybe_unused]] friend bool operator==(const Trigger& a, const Trigger& b) { return a.id == b.id; }
+};
+
+}  // namespace
+
+template <>
+struct hs::Hashable<Guard> {
+  static std::int64_t hashWithSalt(std::int64_t s, const Guard& g) { return hs::hashWithSalt(s, g.id); }
+};
+template <>
+struct hs::Hashable<Trigger> {
+  static std::int64_t hashWithSalt(std::int64_t s, const Trigger& t) { return hs::hashWithSalt(s, t.id); }
+};
+
+namespace {
+
+// Drops the only handle to what `make` builds around a trigger armed with `action`.
+template <class Make>
+void dropArmed(const std::function<void()>& action, Make make) {
+  Trigger t;
+  const auto held = make(t);
+  *t.action = action;
+  t.action.reset();
+}
+// The ways a drop frees a caller's value: a map's value (its cell), a set's element (a key,
+// destroyed with its node), a cell's value.
+struct Holder {
+  const char* what;
+  void (*drop)(const std::function<void()>& action);
+};
+const Holder holders[] = {
+    {"map value",
+     [](const std::function<void()>& a) {
+       dropArmed(a, [](const Trigger& t) { return L::singleton<std::int64_t, Trigger>(1, t); });
+     }},
+    {"set element",
+     [](const std::function<void()>& a) { dropArmed(a, [](const Trigger& t) { return vantrel::set::singleton(t); }); }},
+    {"cell value",
+     [](const std::function<void()>& a) { dropArmed(a, [](const Trigger& t) { return hs::Lazy<Trigger>(t); }); }},
+};
+
+// A map, set or cell of 100 guards of `mine`, dropped at the end of its scope.
+enum class Local { map, set, cell };
+void holdGuards(Local kind, int* mine) {
+  const Hold hold = std::make_shared<std::unique_lock<std::mutex>>(guardedLock);
+  switch (kind) {
+    case Local::map: {
+      HashMap<std::int64_t, Guard> m;
+      for (std::int64_t i = 0; i < 100; ++i) m = L::insert(i, Guard(i, mine, hold), m);
+      break;
+    }
+    case Local::set: {
+      vantrel::HashSet<Guard> s;
+      for (std::int64_t i = 0; i < 100; ++i) s = vantrel::set::insert(Guard(i, mine, hold), s);
+      break;
+    }
+    case Local::cell: {
+      std::vector<Guard> v;
+      for (std::int64_t i = 0; i < 100; ++i) v.emplace_back(i, mine, hold);
+      const hs::Lazy<std::vector<Guard>> c(std::move(v));
+      break;
+    }
+  }
+}
+// What is left once such a local's scope has ended: guards alive, those of this frame, and whether
+// another thread may take the lock.
+struct Left {
+  std::int64_t live = -1;
+  int mine = -1;
+  bool unlocked = false;
+};
+Left dropLocal(Local kind) {
+  int mine = 0;
+  holdGuards(kind, &mine);
+  Left left{liveGuards, mine, false};
+  std::thread([&left] {
+    left.unlocked = guardedLock.try_lock();
+    if (left.unlocked) guardedLock.unlock();
+  }).join();
+  return left;
+}
+
+// A destructor run by a free uses a local map, set or cell: everything the local held is gone at
+// the end of its scope, as at top level.
+TEST(Lifetime, DropsInsideAFreeCompleteWithinTheirScope) {
+  for (const Holder& h : holders)
+    for (const Local kind : {Local::map, Local::set, Local::cell}) {
+      Left left;
+      h.drop([&] { left = dropLocal(kind); });
+      const std::string where =
+          std::string(h.what) + ", local " + (kind == Local::map ? "map" : kind == Local::set ? "set" : "cell");
+      EXPECT_EQ(left.live, 0) << where;
+      EXPECT_EQ(left.mine, 0) << where;
+      EXPECT_TRUE(left.unlocked) << where;
+      EXPECT_EQ(liveGuards, 0) << where;
+    }
+}
+
+// A destructor run by a free switches to another coroutine of the thread, which drops a map: the
+// drop completes there and then, whether the first coroutine comes back or is abandoned for good
+// (its stack released).
+TEST(Lifetime, DropsNeverWaitForAFreeSuspendedOnAnotherCoroutine) {
+  for (const Holder& h : holders) {
+    Left left;
+    testing_support::runCoroutines(64 * 1024, {[&] { h.drop(testing_support::yieldCoroutine); },
+                                               [&] { left = dropLocal(Local::map); }});
+    EXPECT_EQ(left.live, 0) << h.what;
+    EXPECT_EQ(left.mine, 0) << h.what;
+    EXPECT_EQ(liveGuards, 0) << h.what;
+  }
+}
+TEST(Lifetime, DropsAfterACoroutineAbandonedInsideAFree) {
+  for (const Holder& h : holders) {
+    testing_support::abandonAtFirstYield(64 * 1024, [&] { h.drop(testing_support::yieldCoroutine); });
+    for (int round = 0; round < 2; ++round) {
+      const Left left = dropLocal(Local::map);
+      EXPECT_EQ(left.live, 0) << h.what << ", round " << round;
+      EXPECT_EQ(left.mine, 0) << h.what << ", round " << round;
+    }
+  }
+}
+
+// A destructor run by a free ends the process: maps and cells of static storage are still freed.
+bool reportFrees = false;
+struct Reported {
+  const char* name;
+  ~Reported() {
+    if (reportFrees) std::fprintf(stderr, "%s freed\n", name);
+  }
+};
+TEST(LifetimeDeathTest, ExitInsideAFreeStillFreesStaticMapsAndCells) {
+  for (const Holder& h : holders) {
+    const auto exitInside = [&h] {
+      static const HashMap<std::int64_t, Reported> map =
+          L::singleton<std::int64_t, Reported>(1, Reported{"static map's value"});
+      static const hs::Lazy<Reported> cell = Reported{"static cell's value"};
+      (void)map;
+      (void)cell;
+      reportFrees = true;
+      h.drop([] { std::exit(0); });
+    };
+    EXPECT_EXIT(exitInside(), ::testing::ExitedWithCode(0), "static cell's value freed.*static map's value freed")
+        << h.what;
+  }
 }
 
 TEST(Sentinels, RaiseTheirErrorsWithTheirSites) {

@@ -68,6 +68,16 @@ class Fix {
   hs::Lazy<Layer> cell_;
 };
 
+}  // namespace morvet
+
+/// \cond
+// A Fix is a cell handle: dropping it runs no caller's code.
+template <class F>
+struct hs::internal::QuietDestroy<morvet::Fix<F>> : std::true_type {};
+/// \endcond
+
+namespace morvet {
+
 /// The Fix of a layer, its functor the layer's tag: the layer in a new, evaluated cell.
 template <class L>
 [[nodiscard]] Fix<hs::TagOfT<L>> wrapFix(L layer) {

@@ -14,6 +14,7 @@
 #include "hs/foldable.hpp"
 #include "hs/functor.hpp"
 #include "hs/hashable.hpp"
+#include "hs/internal/deferred_free.hpp"
 #include "hs/internal/nest.hpp"
 #include "hs/nfdata.hpp"
 #include "hs/read.hpp"
@@ -53,6 +54,7 @@ class ListF {
   }
 
  private:
+  friend struct hs::internal::FreeValue<ListF>;
   ListF() = default;
   explicit ListF(std::pair<A, R> c) : cell_(std::move(c)) {}
   std::optional<std::pair<A, R>> cell_;
@@ -68,6 +70,30 @@ struct ListFTag {
 
 /// @}
 }  // namespace morvet
+
+/// \cond
+// A layer is as quiet to destroy as its element and its rest.
+template <class A, class R>
+struct hs::internal::QuietDestroy<morvet::ListF<A, R>>
+    : std::bool_constant<hs::internal::quietDestroy<A> && hs::internal::quietDestroy<R>> {};
+// A freed layer's rest (a Fix, a Mu) goes with the free running, so a list of any length frees in
+// a loop; its element, unless quiet, is a caller's code.
+template <class A, class R>
+struct hs::internal::FreeValue<morvet::ListF<A, R>> {
+  static void destroy(morvet::ListF<A, R>& l) noexcept {
+    if constexpr (hs::internal::quietDestroy<morvet::ListF<A, R>>) {
+      l.~ListF();
+    } else {
+      if constexpr (hs::internal::quietDestroy<R>)
+        if (l.cell_) {
+          const R rest = std::move(l.cell_->second);
+        }
+      const hs::internal::CallerCode caller;
+      l.~ListF();
+    }
+  }
+};
+/// \endcond
 
 namespace hs {
 /// \addtogroup morvet_list_f

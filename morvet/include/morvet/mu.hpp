@@ -93,7 +93,7 @@ class Mu {
     requires(!std::is_same_v<std::remove_cvref_t<Fold>, Mu> &&
              !std::is_convertible_v<Fold, std::shared_ptr<const internal::MuBody<F>>>)
   explicit Mu(Fold fold)
-      : body_(std::make_shared<const internal::UserMu<F, Fold>>(std::move(fold))) {}
+      : body_(internal::makeCallerShared<internal::UserMu<F, Fold>>(std::move(fold))) {}
   /// \privatesection
   explicit Mu(std::shared_ptr<const internal::MuBody<F>> body) noexcept : body_(std::move(body)) {}
 
@@ -111,6 +111,17 @@ class Mu {
  private:
   std::shared_ptr<const internal::MuBody<F>> body_;
 };
+
+}  // namespace morvet
+
+/// \cond
+// Dropping a Mu runs no caller's code: the bodies holding a caller's values destroy them as such
+// (makeCallerShared, freeChained), a wrapMu's holds a cell.
+template <class F>
+struct hs::internal::QuietDestroy<morvet::Mu<F>> : std::true_type {};
+/// \endcond
+
+namespace morvet {
 
 /// Whether a and b share their body (then they are the same value); nothing is folded.
 template <class F>
@@ -185,6 +196,8 @@ struct HoistMu final : MuBody<G> {
   HoistMu(std::shared_ptr<const NT> n, Mu<F> m) : nt(std::move(n)), inner(std::move(m)) {}
   std::shared_ptr<const NT> nt;
   Mu<F> inner;
+  // Freeing: the inner Mu goes with the free running (see freeChained).
+  void unchain() noexcept { const Mu<F> chained = std::move(inner); }
   [[nodiscard]] Box foldStrict(const StrictAlgebra<G>& alg) const override {
     const StrictAlgebra<F> composed = [nt = nt, alg](const BoxLayer<F>& l) { return alg((*nt)(l)); };
     return internal::foldMuStrict(composed, inner);
@@ -302,7 +315,7 @@ template <class F>
 template <class F = internal::Deduce, class Coalg, class S>
 [[nodiscard]] auto unfoldMu(Coalg coalg, S seed) {
   using G = typename internal::TagFor<F, internal::CoalgebraLayer<Coalg, S>>::type;
-  return Mu<G>(std::make_shared<const internal::UnfoldMu<G, S, Coalg>>(
+  return Mu<G>(internal::makeCallerShared<internal::UnfoldMu<G, S, Coalg>>(
       std::make_shared<const Coalg>(std::move(coalg)), std::move(seed)));
 }
 

@@ -74,6 +74,8 @@ struct HoistedStep final : NuStep<G> {
       : inner(std::move(i)), nt(std::move(n)) {}
   std::shared_ptr<const NuStep<F>> inner;
   std::shared_ptr<const NT> nt;
+  // Freeing: the inner step goes with the free running (see freeChained).
+  void unchain() noexcept { const std::shared_ptr<const NuStep<F>> chained = std::move(inner); }
   Apply<G, std::any> step(const std::any& seed) const override {
     return hs::withStack([&] { return (*nt)(inner->step(seed)); });
   }
@@ -125,6 +127,16 @@ class Nu {
   hs::Lazy<Cell> cell_;
 };
 
+}  // namespace morvet
+
+/// \cond
+// A Nu is a cell handle: dropping it runs no caller's code.
+template <class F>
+struct hs::internal::QuietDestroy<morvet::Nu<F>> : std::true_type {};
+/// \endcond
+
+namespace morvet {
+
 /// Whether a and b share their cell (then they are the same value); nothing is demanded.
 template <class F>
 [[nodiscard]] bool ptrEq(const Nu<F>& a, const Nu<F>& b) noexcept {
@@ -141,7 +153,7 @@ template <class F = internal::Deduce, class G, class S>
   using Fn = typename internal::StepType<G>::type;
   using T = typename internal::TagFor<F, internal::CoalgebraLayer<Fn, Seed>>::type;
   using Cell = internal::NuCell<T>;
-  return Nu<T>(hs::Lazy<Cell>(Cell{std::make_shared<const internal::TypedStep<T, Seed, G>>(std::move(step)),
+  return Nu<T>(hs::Lazy<Cell>(Cell{internal::makeCallerShared<internal::TypedStep<T, Seed, G>>(std::move(step)),
                                    std::any(std::move(seed))}));
 }
 

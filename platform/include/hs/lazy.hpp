@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "hs/internal/count.hpp"
+#include "hs/internal/deferred_free.hpp"
 
 namespace hs {
 /// \addtogroup hs_lazy
@@ -102,8 +103,10 @@ class Cell : public CellBase {
   constexpr explicit Cell(MovedFromTag) noexcept
     requires(MovedFromReadsEmpty<T>::value)
       : CellBase(Done, true), value_() {}
+  // Freed by the thread's deferred frees (releaseSlow): a value that may run a caller's code is
+  // destroyed as such (hs/internal/deferred_free.hpp).
   ~Cell() override {
-    if (state_.load(std::memory_order_relaxed) == Done) value_.~T();
+    if (state_.load(std::memory_order_relaxed) == Done) hs::internal::FreeValue<T>::destroy(value_);
   }
 
   const T& get() const {
@@ -172,7 +175,23 @@ template <class T, class F, class... D>
 class ThunkCell final : public Cell<T> {
  public:
   ThunkCell(F f, Lazy<D>... deps) : job_(std::in_place, std::move(f), std::move(deps)...) {}
-  ~ThunkCell() override = default;
+  // The argument cells go with the free running (a chain of applications frees in a loop); the
+  // function and a stored exception are a caller's code.
+  ~ThunkCell() override {
+    if (job_) {
+      std::apply([](F&, Lazy<D>&... d) { ((void)Lazy<D>(std::move(d)), ...); }, *job_);
+      if constexpr (hs::internal::quietDestroy<F>) {
+        job_.reset();
+      } else {
+        const hs::internal::CallerCode caller;
+        job_.reset();
+      }
+    }
+    if (error_) {
+      const hs::internal::CallerCode caller;
+      error_ = nullptr;
+    }
+  }
 
   [[nodiscard]] CellBase* unsettledDependency() noexcept override {
     if (!job_) return nullptr;
@@ -362,6 +381,10 @@ class Lazy {
 };
 
 /// \cond
+// Dropping a handle runs no caller's code: a cell whose last handle goes joins the free running.
+template <class T>
+struct internal::QuietDestroy<Lazy<T>> : std::true_type {};
+
 template <class T>
 [[nodiscard]] detail::Cell<T>* detail::cellOf(const Lazy<T>& l) noexcept {
   return l.cell_;

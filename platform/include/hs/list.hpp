@@ -5,7 +5,7 @@
 /// may be shared between threads and every cell is produced at most once. Elements are stored as
 /// given: a list whose elements must stay unevaluated holds hs::Lazy<T> elements.
 ///
-/// Freeing a list frees its cells one after another (the deferred cells' free queue), so a list
+/// Freeing a list frees its cells one after another (the deferred-free queue), so a list
 /// of any length is freed in constant stack; walking it (iterators, toVector, ==) is a loop.
 #pragma once
 
@@ -214,6 +214,31 @@ struct ListNode {
 // A moved-from list reads as the empty list.
 template <class T>
 struct MovedFromReadsEmpty<ListNode<T>> : std::true_type {};
+}  // namespace detail
+
+/// \cond
+// A list handle's drop runs no caller's code.
+template <class T>
+struct internal::QuietDestroy<List<T>> : std::true_type {};
+// A freed cell's rest goes with the free running, so a list of any length frees in a loop; its
+// element, unless quiet, is a caller's code.
+template <class T>
+struct internal::FreeValue<detail::ListNode<T>> {
+  static void destroy(detail::ListNode<T>& n) noexcept {
+    if constexpr (internal::quietDestroy<T>) {
+      n.~ListNode();
+    } else {
+      if (n.cons) {
+        const List<T> rest = std::move(n.cons->tail);
+      }
+      const internal::CallerCode caller;
+      n.~ListNode();
+    }
+  }
+};
+/// \endcond
+
+namespace detail {
 
 // The producers' access to cells: each producer makes one deferred cell per output cell.
 struct ListAccess {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -271,10 +272,39 @@ inline void startCoroutine() {
 #endif
 }
 
+// Switches to c until it yields or ends.
+inline void resume(Scheduler& s, Coroutine& c) {
+  s.running = &c;
+#ifdef TESTING_STACKS_ASAN
+  __sanitizer_start_switch_fiber(&s.fakeStack, c.bottom, c.size);
+#endif
+#ifdef TESTING_STACKS_TSAN
+  __tsan_switch_to_fiber(c.fiber, 0);
+#endif
+  swapcontext(&s.context, &c.context);
+#ifdef TESTING_STACKS_ASAN
+  __sanitizer_finish_switch_fiber(s.fakeStack, &c.bottom, &c.size);
+#endif
+  s.running = nullptr;
+}
+
+// Releases c's stack, whether it has ended or not.
+inline void releaseCoroutine(Coroutine& c) {
+#ifdef TESTING_STACKS_TSAN
+  __tsan_destroy_fiber(c.fiber);
+#endif
+#ifdef TESTING_STACKS_ASAN
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  __asan_unpoison_memory_region(static_cast<char*>(c.mapped) + page, c.mappedSize - page);
+#endif
+  munmap(c.mapped, c.mappedSize);
+}
+
 }  // namespace detail
 
-// Inside a body run by runCoroutines: passes the thread to the next coroutine that has not
-// finished, and returns when this one's turn comes again. Does nothing elsewhere.
+// Inside a body run by runCoroutines (or abandonAtFirstYield): passes the thread to the next
+// coroutine that has not finished, and returns when this one's turn comes again. Does nothing
+// elsewhere.
 inline void yieldCoroutine() {
   detail::Scheduler* s = detail::scheduler;
   if (s == nullptr || s->running == nullptr) return;
@@ -311,35 +341,54 @@ inline void runCoroutines(std::size_t bytes, std::initializer_list<std::function
     left = false;
     for (detail::Coroutine& c : all) {
       if (c.done) continue;
-      s.running = &c;
-#ifdef TESTING_STACKS_ASAN
-      __sanitizer_start_switch_fiber(&s.fakeStack, c.bottom, c.size);
-#endif
-#ifdef TESTING_STACKS_TSAN
-      __tsan_switch_to_fiber(c.fiber, 0);
-#endif
-      swapcontext(&s.context, &c.context);
-#ifdef TESTING_STACKS_ASAN
-      __sanitizer_finish_switch_fiber(s.fakeStack, &c.bottom, &c.size);
-#endif
-      s.running = nullptr;
+      detail::resume(s, c);
       left = left || !c.done;
     }
   }
   detail::scheduler = outer;
   std::exception_ptr error;
   for (detail::Coroutine& c : all) {
-#ifdef TESTING_STACKS_TSAN
-    __tsan_destroy_fiber(c.fiber);
-#endif
-#ifdef TESTING_STACKS_ASAN
-    __asan_unpoison_memory_region(static_cast<char*>(c.mapped) + page, size);
-#endif
-    munmap(c.mapped, c.mappedSize);
+    detail::releaseCoroutine(c);
     if (!error) error = c.error;
   }
   if (error) std::rethrow_exception(error);
 }
+
+// Runs body as a coroutine of this thread on a stack of `bytes` (plus a guard page) until it first
+// calls yieldCoroutine() or ends; then releases its stack, so a body that yielded is abandoned
+// where it stands and never resumes. Rethrows what a body that ended threw.
+inline void abandonAtFirstYield(std::size_t bytes, const std::function<void()>& body) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  detail::Coroutine c;
+  detail::Scheduler s;
+#ifdef TESTING_STACKS_TSAN
+  s.fiber = __tsan_get_current_fiber();
+#endif
+  detail::makeCoroutine(c, body, (bytes + page - 1) / page * page, page);
+  detail::Scheduler* const outer = detail::scheduler;
+  detail::scheduler = &s;
+  detail::resume(s, c);
+  detail::scheduler = outer;
+  detail::releaseCoroutine(c);
+  if (c.error) std::rethrow_exception(c.error);
+}
+
+// A value whose destructor notes the stack address it runs at: the span of those addresses tells
+// how deep a free of many such values went (on one stack, without recursion, a few frames).
+struct DepthProbe {
+  static inline std::uintptr_t low = UINTPTR_MAX, high = 0;
+  static void reset() {
+    low = UINTPTR_MAX;
+    high = 0;
+  }
+  // The bytes between the deepest and the shallowest destructor since reset().
+  static std::size_t span() { return high >= low ? high - low : 0; }
+  ~DepthProbe() {
+    const auto at = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (at < low) low = at;
+    if (at > high) high = at;
+  }
+};
 
 // The bytes of address space the process has mapped (its virtual size).
 inline std::size_t mappedBytes() {

@@ -19,11 +19,40 @@
 
 namespace morvet::internal {
 
-// A shared T freed through the thread's deferred-free queue: bodies that hold others of their
-// kind (a hoist of a hoist of ...) then free one after another, not one native call a level.
+// A shared T freed through the thread's deferred frees: bodies that hold others of their kind (a
+// hoist of a hoist of ...) then free one after another, not one native call a level. What a body
+// holds of its kind (released by its `unchain()`) goes with the free running; the rest (a
+// caller's function, say) is a caller's code (hs/internal/deferred_free.hpp).
 template <class T>
 void freeChained(const T* p) noexcept {
-  hs::internal::deferredFree(const_cast<T*>(p), [](void* q) noexcept { delete static_cast<T*>(q); });
+  hs::internal::deferredFree(const_cast<T*>(p), [](void* q) noexcept {
+    T* t = static_cast<T*>(q);
+    if constexpr (requires { t->unchain(); }) t->unchain();
+    const hs::internal::CallerCode caller;
+    delete t;
+  });
+}
+// Allocates shared bodies that hold a caller's values (a function, a seed): their destruction is
+// a caller's code, so that a body's count may go as part of a free.
+template <class T>
+struct CallerCodeAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = CallerCodeAllocator<U>;
+  };
+  CallerCodeAllocator() noexcept = default;
+  template <class U>
+  CallerCodeAllocator(const CallerCodeAllocator<U>&) noexcept {}  // NOLINT
+  template <class U>
+  void destroy(U* p) noexcept {
+    const hs::internal::CallerCode caller;
+    p->~U();
+  }
+};
+// A new shared body holding a caller's values, in one allocation (as std::make_shared).
+template <class T, class... A>
+[[nodiscard]] std::shared_ptr<const T> makeCallerShared(A&&... a) {
+  return std::allocate_shared<const T>(CallerCodeAllocator<T>(), std::forward<A>(a)...);
 }
 // The new T as such a shared body. The object and its count are two allocations; should the
 // count's fail, the object is freed and the failure passes.

@@ -580,7 +580,9 @@ void copyRecords(Rec<K, V>* dst, const Rec<K, V>* src, std::uint32_t n, std::uin
     made.n = 0;  // all kept
   }
 }
-// Destroys n records, counting down their boxed cells.
+// Destroys n records, counting down their boxed cells. Inside a node's free, the value handles go
+// with the free running, and keys that may run a caller's code run as such
+// (hs/internal/deferred_free.hpp).
 template <class K, class V>
 void destroyRecords(Rec<K, V>* r, std::uint32_t n, std::uint32_t bits, std::uint32_t boxed) noexcept {
   if constexpr (slotKind<V> == SlotKind::Plain) {
@@ -590,8 +592,22 @@ void destroyRecords(Rec<K, V>* r, std::uint32_t n, std::uint32_t bits, std::uint
         if ((boxed & rest & (~rest + 1)) != 0) hs::detail::release(r[i].slot.cell);
     }
   }
-  if constexpr (!std::is_trivially_destructible_v<Rec<K, V>>)
+  if constexpr (hs::internal::quietDestroy<K>) {
+    if constexpr (!std::is_trivially_destructible_v<Rec<K, V>>)
+      for (std::uint32_t i = n; i > 0; --i) r[i - 1].~Rec();
+  } else {
+    if constexpr (slotKind<V> == SlotKind::Cell)
+      for (std::uint32_t i = n; i > 0; --i) (void)hs::Lazy<V>(std::move(r[i - 1].slot.value));
+    const hs::internal::CallerCode caller;
     for (std::uint32_t i = n; i > 0; --i) r[i - 1].~Rec();
+  }
+}
+// The same for the pairs of a leaf or collision node being freed, before the node's destruction:
+// their value handles go with the free running when the keys are a caller's code.
+template <class K, class V>
+void releasePairValues(L<K, V>* e, std::uint32_t n) noexcept {
+  if constexpr (!hs::internal::quietDestroy<K>)
+    for (std::uint32_t i = n; i > 0; --i) (void)hs::Lazy<V>(std::move(e[i - 1].value));
 }
 // Moves n records to dst, which does not overlap them or lies below them (the source is left
 // without records): as bytes when they are plain data, else one by one (keys that move without a
@@ -917,10 +933,10 @@ class HashMap {
   static void retain(internal::Object* p) noexcept {
     if (p->kind != internal::Kind::Empty) hs::internal::countUp(p->refs);
   }
-  // A node whose last handle goes is freed through the thread's deferred frees: the keys and
-  // values it frees may hold maps (or cells) in turn, nested without bound, and their nodes wait
-  // for the outermost free's loop instead of recursing. The nodes below it in the trie, a few
-  // levels only, are freed directly (dropSubs).
+  // A node whose last handle goes is freed through the thread's deferred frees: the value cells
+  // it releases join the free's loop instead of recursing, and keys run as a caller's code, whose
+  // drops complete at once. The nodes below it in the trie, a few levels only, are freed directly
+  // (dropSubs).
   static void release(internal::Object* p) noexcept {
     if (p->kind != internal::Kind::Empty && hs::internal::countDown(p->refs))
       hs::internal::deferredFree(p, &freeNode);
@@ -946,9 +962,17 @@ class HashMap {
   // node's count for a use of the freed one (-Wuse-after-free).
   [[gnu::noinline]] static void destroy(internal::Object* p) noexcept {
     switch (p->kind) {
-      case internal::Kind::Leaf:
-        delete static_cast<internal::LeafNode<K, V>*>(p);
+      case internal::Kind::Leaf: {
+        auto* leaf = static_cast<internal::LeafNode<K, V>*>(p);
+        if constexpr (hs::internal::quietDestroy<K>) {
+          delete leaf;
+        } else {
+          internal::releasePairValues<K, V>(&leaf->pair, 1);
+          const hs::internal::CallerCode caller;
+          delete leaf;
+        }
         break;
+      }
       case internal::Kind::BitmapIndexed:
       case internal::Kind::Full: {
         auto* b = static_cast<internal::Branch<K, V>*>(p);
@@ -958,9 +982,17 @@ class HashMap {
         ::operator delete(static_cast<void*>(b));
         break;
       }
-      case internal::Kind::Collision:
-        internal::Block<internal::L<K, V>>::destroy(static_cast<internal::Block<internal::L<K, V>>*>(p));
+      case internal::Kind::Collision: {
+        auto* c = static_cast<internal::Block<internal::L<K, V>>*>(p);
+        if constexpr (hs::internal::quietDestroy<K>) {
+          internal::Block<internal::L<K, V>>::destroy(c);
+        } else {
+          internal::releasePairValues<K, V>(&(*c)[0], c->size());
+          const hs::internal::CallerCode caller;
+          internal::Block<internal::L<K, V>>::destroy(c);
+        }
         break;
+      }
       default:
         break;
     }
@@ -969,6 +1001,17 @@ class HashMap {
   internal::Object* p_;
 };
 /// @}
+
+}  // namespace vantrel
+
+/// \cond
+// Dropping a map handle runs no caller's code: a node whose last handle goes joins the free
+// running.
+template <class K, class V>
+struct hs::internal::QuietDestroy<vantrel::HashMap<K, V>> : std::true_type {};
+/// \endcond
+
+namespace vantrel {
 
 namespace internal {
 

@@ -144,3 +144,9 @@ struct hs::TagOf<vantrel::HashSet<T>> {
   using value_type = T;
 };
 /// @}
+
+/// \cond
+// Dropping a set handle runs no caller's code, as a map handle's.
+template <class T>
+struct hs::internal::QuietDestroy<vantrel::HashSet<T>> : std::true_type {};
+/// \endcond
