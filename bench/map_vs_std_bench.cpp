@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -135,12 +136,17 @@ const Std<K>& stdMap(std::size_t n) {
 
 // ---- Lookups -------------------------------------------------------------------------------
 
+// The note on the int64 lookups (string keys spend their time hashing and comparing instead).
+constexpr const char* lookupNote =
+    "the trie's lookup descends a node per five bits of the hash, four at both sizes; std goes from "
+    "one bucket to its node";
 template <class K>
 void BM_LookupHit_Trie(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const auto& m = trie<K>(n);
   const auto& probes = shuffled<K>(n);
   timeSum(state, probes, [&](const K& k) { return **L::lookup(k, m); });
+  if constexpr (std::is_same_v<K, std::int64_t>) state.SetLabel(lookupNote);
 }
 // The same, reading the stored cell in place (no handle copied).
 template <class K>
@@ -345,6 +351,9 @@ void BM_IterateSum_Trie(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   perEntry(state, n);
+  state.SetLabel("per entry the trie's iterator takes the next chunk of a node's bitmap, std follows "
+                 "one pointer; the trie's records lie packed in their nodes, each std entry is a "
+                 "heap block of its own");
 }
 template <class K>
 void BM_IterateSum_Std(benchmark::State& state) {
@@ -448,6 +457,7 @@ template <class K>
 void BM_Union_Trie(benchmark::State& state) {
   const auto& p = halfShared<K>(static_cast<std::size_t>(state.range(0)));
   timeWhole<K>(state, p.a, p.b, [](const Trie<K>& a, const Trie<K>& b) { return L::union_(a, b); });
+  state.SetLabel(wholeNote);
 }
 template <class K>
 void BM_Union_Std(benchmark::State& state) {

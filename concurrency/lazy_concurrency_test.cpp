@@ -181,12 +181,17 @@ TEST(LazyConcurrency, ThreadsEndInsideComputations) {
     bool waiter;
     bool inHandler = false;
   };
+  bool skippedInHandlers = false;
   for (const Case& c :
        {Case{End::exit, 1, false}, Case{End::exit, kDepth / 4, false}, Case{End::exit, kDepth / 4, true},
         Case{End::cancel, 1, false}, Case{End::cancel, kDepth / 4, false}, Case{End::cancel, kDepth / 4, true},
         Case{End::exit, 1, false, true}, Case{End::exit, kDepth, false, true}, Case{End::cancel, 1, false, true},
         Case{End::cancel, kDepth, true, true}}) {
     if (c.how == End::exit && testing_support::threadSanitizer) continue;
+    if (c.inHandler && !testing_support::endsInsideHandlers) {
+      skippedInHandlers = true;
+      continue;
+    }
     SCOPED_TRACE(testing::Message() << (c.how == End::exit ? "exit" : "cancel") << " at " << c.depth
                                     << (c.waiter ? ", waited on" : "") << (c.inHandler ? ", in a handler" : ""));
     EndingChain e(c.how, c.depth);
@@ -207,6 +212,7 @@ TEST(LazyConcurrency, ThreadsEndInsideComputations) {
     }
     EXPECT_EQ(e.bottomRuns.load(), 2);
   }
+  if (skippedInHandlers) GTEST_SKIP() << "the cases in a handler: " << testing_support::noEndsInsideHandlers;
 }
 
 // n deferred cells over an evaluated 0, each demanding the one below from its computation and

@@ -12,6 +12,7 @@
 #include "testing/stacks.hpp"
 #include "vantrel/map/internal/debug.hpp"
 #include "vantrel/map/lazy.hpp"
+#include "vantrel/map/strict.hpp"
 
 namespace {
 
@@ -175,11 +176,16 @@ TEST(MapConcurrency, ThreadsEndInsideAKeysCode) {
     const char* name;
     std::function<void(State&)> run;
   };
+  static constexpr auto newer = [](const std::string& x, const std::string&) { return x; };
   const Op ops[] = {
       {"insert over a key into a map kept", [](State& s) { (void)L::insert(EndingKey(3), std::move(s.v), s.m); }},
       {"insert beside a colliding key into a map given up",
        [](State& s) { s.m = L::insert(EndingKey(103), std::move(s.v), std::move(s.m)); }},
       {"singleton", [](State& s) { (void)L::singleton<EndingKey, std::string>(EndingKey(7), std::move(s.v)); }},
+      {"value-strict insertWith over a key",
+       [](State& s) { (void)vantrel::strict::insertWith(newer, EndingKey(3), std::move(s.v), s.m); }},
+      {"value-strict insertWith beside a colliding key",
+       [](State& s) { (void)vantrel::strict::insertWith(newer, EndingKey(103), std::move(s.v), s.m); }},
   };
   for (const Op& op : ops) {
     for (ThreadEnd how : {ThreadEnd::exit, ThreadEnd::cancel}) {

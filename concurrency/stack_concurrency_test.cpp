@@ -289,6 +289,7 @@ TEST(StackConcurrency, ThreadsEndAtAnyDepth) {
 // the handled exception's, and the thread keeps its value. (ThreadSanitizer refuses pthread_exit
 // in a fiber other than the thread's, as above.)
 TEST(StackConcurrency, ThreadsEndAtAnyDepthInsideHandlers) {
+  if (!testing_support::endsInsideHandlers) GTEST_SKIP() << testing_support::noEndsInsideHandlers;
   for (End how : {End::exit, End::cancel}) {
     if (how == End::exit && testing_support::threadSanitizer) continue;
     for (std::int64_t depth : {std::int64_t{1000}, kDeepWalk}) {

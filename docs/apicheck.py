@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the API reference over doxygen's XML: `apicheck.py <output dir> <source root>`.
+"""Checks the API reference over doxygen's XML:
+`apicheck.py <output dir> <source root> <C++ compiler command...>`.
 
 Doxygen warns on an undocumented class, but not on an undocumented member (with
 HIDE_UNDOC_MEMBERS it leaves one out silently), nor on an undocumented specialisation, nor on a
@@ -18,8 +19,9 @@ name in what it shows. This fails (exit status 1), listing each, on:
   export there (docs/apifilter.py shows them there; this keeps it honest);
 - a header whose view docs/apifilter.py could not make;
 - a name a header's page lists that a program including only that header cannot use (one probe
-  per page, compiled with the C++ compiler given: a using-declaration of each listed name, with
-  only the page's header included), or a header that does not compile alone;
+  per page, compiled with the C++ compiler command given, as the build compiles: its launcher, the
+  compiler, its arguments and flags; a using-declaration of each listed name, with only the page's
+  header included), or a header that does not compile alone;
 - past the entries, an internal name on any other page a reader can reach, or in the search data.
 
 "Shown" is what the generated HTML pages hold: doxygen leaves some undocumented members out (a
@@ -232,10 +234,22 @@ def probe_lines(page, by_id, namespaces):
 
 
 def compile_probe(compiler, includes, path):
-    run = subprocess.run([compiler, "-std=c++20", "-fsyntax-only", "-w"]
+    """Compiles a probe with the compiler command (a list: launcher, compiler, flags), in C++20
+    unless the command names a standard itself."""
+    std = [] if any(a.startswith("-std=") for a in compiler) else ["-std=c++20"]
+    run = subprocess.run(list(compiler) + std + ["-fsyntax-only", "-w"]
                          + ["-I" + i for i in includes] + [path],
                          capture_output=True, text=True)
     return run.returncode, run.stdout + run.stderr
+
+
+def parallel_jobs():
+    """The probes compiled at once: CMAKE_BUILD_PARALLEL_LEVEL when set, as for the build's own
+    jobs; else at most 4."""
+    level = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "").strip()
+    if level.isdigit() and int(level) > 0:
+        return int(level)
+    return min(4, os.cpu_count() or 1)
 
 
 def probe_pages(compounds, root, out_dir, compiler):
@@ -260,7 +274,7 @@ def probe_pages(compounds, root, out_dir, compiler):
             f.write("\n".join(code) + "\n")
         jobs.append((header, path, at))
     problems = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=parallel_jobs()) as pool:
         runs = pool.map(lambda j: compile_probe(compiler, includes, j[1]), jobs)
         for (header, path, at), (status, output) in zip(jobs, runs):
             if status == 0:
@@ -442,9 +456,10 @@ def check(out_dir, root, compiler):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: apicheck.py <doxygen output dir (xml/, html/)> <source root> <C++ compiler>")
-    problems = check(sys.argv[1], sys.argv[2], sys.argv[3])
+    if len(sys.argv) < 4:
+        sys.exit("usage: apicheck.py <doxygen output dir (xml/, html/)> <source root>"
+                 " <C++ compiler command...>")
+    problems = check(sys.argv[1], sys.argv[2], sys.argv[3:])
     for p in problems:
         print(p)
     if problems:

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The reference's check on a fixture with planted faults (docs/fixture):
-`apicheck_test.py <doxygen> <the docs Doxyfile> <work dir> <C++ compiler>`.
+`apicheck_test.py <doxygen> <the docs Doxyfile> <work dir> <C++ compiler command...>`.
 
 Runs doxygen with the reference's own configuration over the fixture, then docs/apicheck.py, and
 requires exactly the planted faults to be reported: doxygen alone passes the fixture, the check
-fails it, naming each fault and nothing else.
+fails it, naming each fault and nothing else. The check is given the compiler command with a flag
+added that the fixture's main header requires, so a check that drops flags reports that header.
 """
 
 import os
@@ -43,7 +44,10 @@ def matches(line, entry, what):
 
 
 def main():
-    doxygen, doxyfile, work, compiler = sys.argv[1:5]
+    if len(sys.argv) < 5:
+        sys.exit("usage: apicheck_test.py <doxygen> <the docs Doxyfile> <work dir> <C++ compiler command...>")
+    doxygen, doxyfile, work = sys.argv[1:4]
+    compiler = sys.argv[4:] + ["-DDEMO_FLAGS_PASSED"]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     includes = [os.path.join(FIXTURE, lib, "include") for lib in ("demo", "vantrel")]
@@ -60,7 +64,7 @@ def main():
     if dox.returncode != 0:
         sys.exit("doxygen failed on the fixture:\n" + dox.stdout + dox.stderr)
 
-    check = subprocess.run([sys.executable, os.path.join(HERE, "apicheck.py"), work, FIXTURE, compiler],
+    check = subprocess.run([sys.executable, os.path.join(HERE, "apicheck.py"), work, FIXTURE] + compiler,
                            capture_output=True, text=True)
     reported = [line for line in check.stdout.splitlines() if not line.startswith("API reference:")]
     failures = []

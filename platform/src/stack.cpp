@@ -221,7 +221,7 @@ struct Call {
 extern "C" void hs_stack_call(void* arg, void (*fn)(void*, void*), std::uintptr_t top);
 extern "C" [[noreturn]] void hs_stack_return(void* back) noexcept;
 asm(R"(
-  .text
+  .pushsection .text
   .p2align 4
   .globl hs_stack_call
   .hidden hs_stack_call
@@ -279,6 +279,7 @@ hs_stack_return:
   jmp .Lhs_stack_back
   .cfi_endproc
   .size hs_stack_return, .-hs_stack_return
+  .popsection
 )");
 #endif
 
@@ -305,17 +306,17 @@ bool forcedUnwindPassing() noexcept {
 
 #if defined(__x86_64__)
 // The personality routine of hs_call_noting_unwind's frame: it notes the kind of each unwind that
-// passes, and has nothing to run there.
-extern "C" [[gnu::visibility("hidden")]] _Unwind_Reason_Code hs_note_unwind(int, _Unwind_Action actions,
-                                                                           _Unwind_Exception_Class,
-                                                                           _Unwind_Exception*, _Unwind_Context*) {
+// passes, and has nothing to run there. Only the assembly's unwind information names it, which
+// link-time optimisation does not see: it is kept as used.
+extern "C" [[gnu::used, gnu::visibility("hidden")]] _Unwind_Reason_Code hs_note_unwind(
+    int, _Unwind_Action actions, _Unwind_Exception_Class, _Unwind_Exception*, _Unwind_Context*) {
   if ((actions & _UA_CLEANUP_PHASE) != 0) hs::detail::forcedUnwind = (actions & _UA_FORCE_UNWIND) != 0;
   return _URC_CONTINUE_UNWIND;
 }
 
 // hs::detail::callNotingUnwind(fn, arg): fn(arg), in a frame that hs_note_unwind watches.
 asm(R"(
-  .text
+  .pushsection .text
   .p2align 4
   .globl hs_call_noting_unwind
   .hidden hs_call_noting_unwind
@@ -337,6 +338,7 @@ hs_call_noting_unwind:
   ret
   .cfi_endproc
   .size hs_call_noting_unwind, .-hs_call_noting_unwind
+  .popsection
 )");
 #else
 void hs::detail::callNotingUnwind(void (*fn)(void*), void* arg) {

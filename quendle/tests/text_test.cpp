@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,16 @@ TEST(UUIDText, StreamOperatorWritesTheTextForm) {
   using testing_support::streamed;
   EXPECT_EQ(streamed(example), exampleText);
   EXPECT_EQ(streamed(quendle::unpack(example)), hs::show(quendle::unpack(example)));
+}
+
+// A program's own `<<` for these types is taken before the library's, which is a template.
+std::ostream& operator<<(std::ostream& os, const UUID&) { return os << "my UUID"; }
+std::ostream& operator<<(std::ostream& os, const hs::ByteString&) { return os << "my bytes"; }
+
+TEST(UUIDText, AProgramsOwnStreamOperatorWins) {
+  std::ostringstream os;
+  os << example << ' ' << quendle::toASCIIBytes(example) << ' ' << quendle::unpack(example);
+  EXPECT_EQ(os.str(), "my UUID my bytes " + hs::show(quendle::unpack(example)));
 }
 
 TEST(UUIDText, DataNamesTheUUIDByItsText) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -175,9 +176,11 @@ void checkHandedOverValues() {
     ASSERT_TRUE(vantrel::internal::debug::valid(m).isValid());
   };
   // 0: kept map, 1: map given up, 2: map given up that another map shares, 3: key and map given
-  // up, 4: key and map given up with a value kept, 5: the value-strict insert into a map given up.
+  // up, 4: key and map given up with a value kept, 5: the value-strict insert into a map given up,
+  // 6: the value-strict insertWith (its function keeps the new value).
+  const auto newer = [](const V& x, const V&) { return x; };
   for (const Case& c : cases) {
-    for (int road = 0; road < 6; ++road) {
+    for (int road = 0; road < 7; ++road) {
       for (std::int64_t n = 0;; ++n) {
         SMap m;
         for (const Key& s : c.stored) m = L::insert(s, value(std::to_string(s.id)), m);
@@ -191,7 +194,8 @@ void checkHandedOverValues() {
             case 2: m = L::insert(k, std::move(v), std::move(m)); break;
             case 3: m = L::insert(std::move(k), std::move(v), std::move(m)); break;
             case 4: m = L::insert(std::move(k), std::as_const(v), std::move(m)); break;
-            default: m = vantrel::strict::insert(k, std::move(v), std::move(m)); break;
+            case 5: m = vantrel::strict::insert(k, std::move(v), std::move(m)); break;
+            default: m = vantrel::strict::insertWith(newer, k, std::move(v), m); break;
           }
         });
         if (!failed) {
@@ -210,27 +214,40 @@ TEST(Allocation, AFailedInsertLeavesAHandedOverValueIntact) {
   checkHandedOverValues<std::string>();
   checkHandedOverValues<WideText>();
   const std::string text(48, 'v');
-  // The caller's == throwing in a collision.
+  // The caller's == throwing in a collision, its hash throwing, or its function throwing at a
+  // present key.
   using testing_support::FailingKey;
   using FMap = vantrel::HashMap<FailingKey, std::string>;
-  for (int road = 0; road < 3; ++road) {
-    FMap m = L::insert(FailingKey(0), std::string("0"), FMap());
-    m = L::insert(FailingKey(3), std::string("3"), m);
-    std::string v = text;
-    FailingKey::eqThrowsAt = 6;
-    try {
-      if (road == 0) m = L::insert(FailingKey(6), std::move(v), m);
-      if (road == 1) m = L::insert(FailingKey(6), std::move(v), std::move(m));
-      if (road == 2) {
-        FailingKey k(6);
-        m = L::insert(std::move(k), std::move(v), std::move(m));
+  const auto newer = [](const std::string& x, const std::string&) { return x; };
+  const auto failing = [](const std::string&, const std::string&) -> std::string {
+    throw testing_support::KeyFailure("f");
+  };
+  for (const char* fails : {"==", "hash", "f"}) {
+    for (int road = 0; road < 4; ++road) {
+      const std::string_view what = fails;
+      if (what == "f" && road != 3) continue;  // only insertWith has a function
+      FMap m = L::insert(FailingKey(0), std::string("0"), FMap());
+      m = L::insert(FailingKey(3), std::string("3"), m);
+      std::string v = text;
+      if (what == "==") FailingKey::eqThrowsAt = 6;
+      if (what == "hash") FailingKey::hashThrowsAt = 6;
+      try {
+        if (road == 0) m = L::insert(FailingKey(6), std::move(v), m);
+        if (road == 1) m = L::insert(FailingKey(6), std::move(v), std::move(m));
+        if (road == 2) {
+          FailingKey k(6);
+          m = L::insert(std::move(k), std::move(v), std::move(m));
+        }
+        if (road == 3 && what == "f") m = vantrel::strict::insertWith(failing, FailingKey(3), std::move(v), m);
+        if (road == 3 && what != "f") m = vantrel::strict::insertWith(newer, FailingKey(6), std::move(v), m);
+        ADD_FAILURE() << fails << " " << road;
+      } catch (const testing_support::KeyFailure&) {
       }
-      ADD_FAILURE() << road;
-    } catch (const testing_support::KeyFailure&) {
+      FailingKey::eqThrowsAt = -1;
+      FailingKey::hashThrowsAt = -1;
+      EXPECT_EQ(v, text) << fails << " " << road;
+      EXPECT_EQ(L::size(m), 2);
     }
-    FailingKey::eqThrowsAt = -1;
-    EXPECT_EQ(v, text) << road;
-    EXPECT_EQ(L::size(m), 2);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -247,7 +248,8 @@ struct Show<ByteString> {
   static void showsPrec(int, const ByteString& s, std::string& out);
 };
 /// Writes the text form, a string literal of the bytes, as hs::show does.
-inline std::ostream& operator<<(std::ostream& os, const ByteString& s) {
+template <std::same_as<ByteString> ByteStringT>
+std::ostream& operator<<(std::ostream& os, const ByteStringT& s) {
   return detail::writeText(os, hs::show(s));
 }
 
@@ -376,7 +378,8 @@ struct Show<LazyByteString> {
   }
 };
 /// Writes the text form, a string literal of all the bytes, as hs::show does; forces every chunk.
-inline std::ostream& operator<<(std::ostream& os, const LazyByteString& s) {
+template <std::same_as<LazyByteString> LazyByteStringT>
+std::ostream& operator<<(std::ostream& os, const LazyByteStringT& s) {
   return detail::writeText(os, hs::show(s));
 }
 

@@ -166,9 +166,13 @@ struct Show<StdGen> {
   }
 };
 /// Writes the text form "SMGen seed gamma", as hs::show does.
-inline std::ostream& operator<<(std::ostream& os, SMGen g) { return detail::writeText(os, hs::show(g)); }
+template <std::same_as<SMGen> SMGenT>
+std::ostream& operator<<(std::ostream& os, const SMGenT& g) {
+  return detail::writeText(os, hs::show(g));
+}
 /// Writes the record form "StdGen {unStdGen = ...}", as hs::show does.
-inline std::ostream& operator<<(std::ostream& os, StdGen g) {
+template <std::same_as<StdGen> StdGenT>
+std::ostream& operator<<(std::ostream& os, const StdGenT& g) {
   return detail::writeText(os, hs::show(g));
 }
 

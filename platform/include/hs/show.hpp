@@ -8,6 +8,7 @@
 /// nest go through the stack helper, so their depth is bounded by memory.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -351,10 +352,15 @@ struct Show<Ordering> {
   }
 };
 
-/// Writes `()`, as hs::show does.
-inline std::ostream& operator<<(std::ostream& os, Unit u) { return detail::writeText(os, hs::show(u)); }
+/// Writes `()`, as hs::show does. A template, as every `<<` here, so that a program's own `<<`
+/// for the type is taken before it.
+template <std::same_as<Unit> UnitT>
+std::ostream& operator<<(std::ostream& os, const UnitT& u) {
+  return detail::writeText(os, hs::show(u));
+}
 /// Writes `LT`, `EQ` or `GT`, as hs::show does.
-inline std::ostream& operator<<(std::ostream& os, Ordering o) {
+template <std::same_as<Ordering> OrderingT>
+std::ostream& operator<<(std::ostream& os, const OrderingT& o) {
   return detail::writeText(os, hs::show(o));
 }
 

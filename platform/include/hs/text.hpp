@@ -7,6 +7,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,7 +70,8 @@ struct Show<Text> {
   }
 };
 /// Writes the text form, a string literal, as hs::show does.
-inline std::ostream& operator<<(std::ostream& os, const Text& t) {
+template <std::same_as<Text> TextT>
+std::ostream& operator<<(std::ostream& os, const TextT& t) {
   return detail::writeText(os, hs::show(t));
 }
 /// The UTF-8 bytes, by hashBytes: a text hashes as the std::string of its bytes.

@@ -58,12 +58,14 @@ struct KeyFailure : std::runtime_error {
 };
 
 // A key that fails on demand: == throws KeyFailure when either operand has the id `eqThrowsAt`,
-// and the move that brings `movesBeforeThrow` down to zero throws. Its hash is id % 3, so
+// the hash of the id `hashThrowsAt` throws it, and the move that brings `movesBeforeThrow` down to
+// zero throws. Its hash is id % 3, so
 // collisions are everywhere; `live` counts the objects in existence, so a test sees a key that
 // was never destroyed.
 struct FailingKey {
   std::int64_t id = 0;
   static inline std::int64_t eqThrowsAt = -1;
+  static inline std::int64_t hashThrowsAt = -1;
   static inline int movesBeforeThrow = -1;
   static inline std::int64_t live = 0;
 
@@ -87,7 +89,10 @@ struct FailingKey {
 
 template <>
 struct hs::Hashable<testing_support::FailingKey> {
-  static std::int64_t hash(const testing_support::FailingKey& k) { return k.id % 3; }
+  static std::int64_t hash(const testing_support::FailingKey& k) {
+    if (k.id == testing_support::FailingKey::hashThrowsAt) throw testing_support::KeyFailure("hash");
+    return k.id % 3;
+  }
   static std::int64_t hashWithSalt(std::int64_t salt, const testing_support::FailingKey& k) {
     return hs::saltedWordHash(salt, static_cast<std::uint64_t>(hash(k)));
   }

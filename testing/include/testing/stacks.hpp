@@ -73,6 +73,17 @@ inline pthread_t startThread(std::size_t bytes, void* (*fn)(void*), void* arg) {
   return th;
 }
 
+// Whether a thread may end inside a handler of its own while it evaluates a deferred value or walks
+// on a stack segment. Off x86-64 the platform notes the thread's end there by a handler of every
+// exception, which libstdc++ refuses inside another handler: the process ends.
+#if defined(__x86_64__)
+inline constexpr bool endsInsideHandlers = true;
+#else
+inline constexpr bool endsInsideHandlers = false;
+#endif
+inline constexpr const char* noEndsInsideHandlers =
+    "a thread's end inside a handler, in a computation or on a stack segment, holds on x86-64 only";
+
 // How a thread ends early: pthread_exit, or a cancellation it asks of itself.
 enum class ThreadEnd { exit, cancel };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -98,8 +99,10 @@ namespace quendle {
 /// \addtogroup quendle_uuid
 /// @{
 
-/// Writes the text form, the 36 characters toString gives (as hs::show does).
-inline std::ostream& operator<<(std::ostream& os, UUID u) {
+/// Writes the text form, the 36 characters toString gives (as hs::show does). A template, so that
+/// a program's own `<<` for UUID is taken before it.
+template <std::same_as<UUID> UUIDT>
+std::ostream& operator<<(std::ostream& os, const UUIDT& u) {
   return hs::detail::writeText(os, hs::show(u));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -280,8 +281,10 @@ namespace quendle {
 /// \addtogroup quendle_uuid
 /// @{
 
-/// Writes the derived record form, as hs::show does; forces every field.
-inline std::ostream& operator<<(std::ostream& os, const UnpackedUUID& r) {
+/// Writes the derived record form, as hs::show does; forces every field. A template, so that a
+/// program's own `<<` for UnpackedUUID is taken before it.
+template <std::same_as<UnpackedUUID> UnpackedUUIDT>
+std::ostream& operator<<(std::ostream& os, const UnpackedUUIDT& r) {
   return hs::detail::writeText(os, hs::show(r));
 }
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cassert>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -384,7 +385,8 @@ namespace vantrel::internal::debug {
 /// @{
 
 /// Writes the text form, as hs::show does.
-inline std::ostream& operator<<(std::ostream& os, const SubHashPath& p) {
+template <std::same_as<SubHashPath> SubHashPathT>
+std::ostream& operator<<(std::ostream& os, const SubHashPathT& p) {
   return hs::detail::writeText(os, hs::show(p));
 }
 /// Writes the text form, as hs::show does. Declared where the key type has a text form.

@@ -144,10 +144,10 @@ struct CombineStrict {
   }
 };
 
-// insertWith of the cell v: f called now on the values (or on the cells, under hs::onCells).
+// insertWith of the cell v at a key of hash h: f called now on the values (or on the cells, under
+// hs::onCells).
 template <class K, class V, class F>
-HashMap<K, V> insertWithCell(F& f, const K& k, const hs::Lazy<V>& v, const HashMap<K, V>& m) {
-  const KeyHash h = internal::hash(k);
+HashMap<K, V> insertWithCell(F& f, KeyHash h, const K& k, const hs::Lazy<V>& v, const HashMap<K, V>& m) {
   auto combine = hs::onCells([&f](const K&, const hs::Lazy<V>& x, const hs::Lazy<V>& y) {
     return hs::callToCell<V>(f, x, y);
   });
@@ -163,21 +163,28 @@ HashMap<K, V> insertWithCell(F& f, const K& k, const hs::Lazy<V>& v, const HashM
 /// @{
 
 /// Absent key: k mapped to the value v. Present key: k mapped to f(v, stored value), evaluated.
-/// Every node on the path is new. f is called now. One hash of k, O(log n) expected; copies the
-/// key's path and allocates the entry, and a cell for v.
+/// Every node on the path is new. f is called now. A value handed over is given back when the
+/// insert fails. One hash of k, O(log n) expected; copies the key's path and allocates the entry,
+/// and a cell for v unless it is a small plain value.
 template <class K, class V, class F, class U>
   requires std::same_as<std::remove_cvref_t<U>, V>
 [[nodiscard]] HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k, U&& v,
                                        const HashMap<K, V>& m) {
-  const hs::Lazy<V> cell(std::forward<U>(v));
-  return internal::strict::insertWithCell<K, V>(f, k, cell, m);
+  const KeyHash h = internal::hash(k);
+  const hs::Lazy<V> cell = internal::handleOfValue<V>(std::forward<U>(v));
+  if constexpr (givesBack<V, U>) {
+    return internal::storeOrGiveBack(cell, v,
+                                     [&] { return internal::strict::insertWithCell<K, V>(f, h, k, cell, m); });
+  } else {
+    return internal::strict::insertWithCell<K, V>(f, h, k, cell, m);
+  }
 }
 /// The same with a cell v: at an absent key v is evaluated and stored; at a present key v itself
 /// is left alone unless f takes values.
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k,
                          const std::type_identity_t<hs::Lazy<V>>& v, const HashMap<K, V>& m) {
-  return internal::strict::insertWithCell<K, V>(f, k, v, m);
+  return internal::strict::insertWithCell<K, V>(f, internal::hash(k), k, v, m);
 }
 
 // ---- Adjustment ----------------------------------------------------------------------------
