@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "hs/th/data.hpp"
 #include "hs/th/lib.hpp"
 #include "hs/th/lift.hpp"
+#include "hs/th/ppr.hpp"
 #include "hs/th/syntax.hpp"
 #include "testing/handles.hpp"
 
@@ -99,6 +104,104 @@ TEST(ThSyntax, AssignmentsOfSharedNodes) {
        .read = [](const th::Type& t) { EXPECT_FALSE(th::show(t).empty()); },
        .inner = [](const th::Type& t) { return &t.get_if<th::AppT>()->arg; },
        .watched = false});
+}
+
+// A handle type's moved-from case: fresh handles (each the only holder of its node) and the text
+// of a moved-from one.
+template <class H>
+struct MovedFromCase {
+  const char* name;
+  std::function<H()> make;
+  std::string movedText;
+  // A tree holding the handle given, when the type nests in itself.
+  std::function<H(H)> wrap = {};
+  // Further reads of a moved-from handle.
+  std::function<void(const H&)> read = {};
+};
+
+// Handles left by a move construction and a move assignment answer queries, compare, show, copy,
+// go into trees (also moved from again) and are assigned and used again.
+template <class H>
+void expectMovedFromValid(const MovedFromCase<H>& c) {
+  SCOPED_TRACE(c.name);
+  const H other = c.make();
+  H byConstruction = c.make();
+  const H taken = std::move(byConstruction);
+  H byAssignment = c.make();
+  H target = c.make();
+  target = std::move(byAssignment);
+  EXPECT_EQ(taken, other);
+  EXPECT_EQ(target, other);
+  for (H* moved : {&byConstruction, &byAssignment}) {
+    const H& m = *moved;
+    EXPECT_LT(m.node().index(), std::variant_size_v<typename H::Node>);
+    EXPECT_NE(&m.node(), &other.node());
+    EXPECT_EQ(th::show(m), c.movedText);
+    std::ostringstream os;
+    os << m;
+    EXPECT_EQ(os.str(), c.movedText);
+    EXPECT_EQ(m, m);
+    EXPECT_FALSE(m == other);
+    EXPECT_FALSE(other == m);
+    const H copy = m;
+    EXPECT_EQ(copy, m);
+    if (c.read) c.read(m);
+    if (c.wrap) {
+      const H tree = c.wrap(m);
+      EXPECT_EQ(tree, c.wrap(copy));
+      EXPECT_FALSE(tree == c.wrap(other));
+      EXPECT_NE(th::show(tree).find(c.movedText), std::string::npos) << th::show(tree);
+      const H again = c.wrap(std::move(*moved));  // a moved-from handle moved from again
+      EXPECT_EQ(again, tree);
+    }
+    EXPECT_EQ(th::show(m), c.movedText);
+  }
+  EXPECT_EQ(byConstruction, byAssignment);
+  byConstruction = other;
+  EXPECT_EQ(byConstruction, other);
+  byAssignment = c.make();
+  EXPECT_EQ(th::show(byAssignment), th::show(other));
+  byAssignment = std::move(byConstruction);
+  byConstruction = byAssignment;
+  EXPECT_EQ(byConstruction, other);
+}
+
+TEST(ThSyntax, MovedFromHandlesAreValid) {
+  const Name intN = th::mkNameG_tc("ghc-prim", "GHC.Types", "Int");
+  const Name pointN = th::mkNameG_tc("main", "Main", "Point");
+  const th::BangType intField{th::Bang{}, th::Type(th::ConT{intN})};
+  expectMovedFromValid<th::Type>(
+      {.name = "Type",
+       .make = [&] { return th::Type(th::AppT{th::ListT{}, th::ConT{intN}}); },
+       .movedText = "TupleT 0",
+       .wrap = [](th::Type t) { return th::Type(th::AppT{th::ListT{}, std::move(t)}); },
+       .read = [](const th::Type& t) {
+         EXPECT_TRUE(t.is<th::TupleT>());
+         EXPECT_EQ(th::pprint(t), "()");
+         EXPECT_EQ(hs::data::showConstr(hs::toConstr(t)), "TupleT");
+         EXPECT_EQ(th::show(hs::gmapT([](auto x) { return x; }, t)), "TupleT 0");
+       }});
+  expectMovedFromValid<Exp>(
+      {.name = "Exp",
+       .make = [] { return app(var(fromList_), lit(th::integerL(7))); },
+       .movedText = "TupE []",
+       .wrap = [](Exp e) { return app(con(leafCon), std::move(e)); }});
+  const std::string unitCon = "NormalC GHC.Tuple.() []";
+  expectMovedFromValid<th::Con>(
+      {.name = "Con",
+       .make = [&] { return th::Con(th::NormalC{pointN, {intField, intField}}); },
+       .movedText = unitCon,
+       .wrap = [](th::Con c) { return th::Con(th::ForallC{{}, {}, std::move(c)}); }});
+  const std::string unitDec = "DataD [] GHC.Tuple.() [] Nothing [" + unitCon + "] []";
+  expectMovedFromValid<th::Dec>(
+      {.name = "Dec",
+       .make = [&] { return th::Dec(th::SigD{pointN, th::ConT{intN}}); },
+       .movedText = unitDec,
+       .wrap = [&](th::Dec d) { return th::Dec(th::ClassD{{}, pointN, {}, {}, {std::move(d)}}); }});
+  expectMovedFromValid<th::Info>(
+      {.name = "Info",
+       .make = [&] { return th::Info(th::PrimTyConI{intN, 0, true}); },
+       .movedText = "TyConI (" + unitDec + ")"});
 }
 
 TEST(ThNames, ConstructionAndText) {

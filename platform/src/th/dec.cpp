@@ -273,4 +273,21 @@ std::ostream& operator<<(std::ostream& os, FixityDirection dir) {
 std::ostream& operator<<(std::ostream& os, const Fixity& f) { return os << show(f); }
 std::ostream& operator<<(std::ostream& os, const Info& i) { return os << show(i); }
 
+// The moved-from nodes: the unit's constructor, declaration and information. Built before the
+// library's other statics, should one of them move a value and read what the move leaves.
+
+namespace {
+NormalC unitCon() { return NormalC{mkNameG_d("ghc-prim", "GHC.Tuple", "()"), {}}; }
+DataD unitDecl() {
+  return DataD{{}, mkNameG_tc("ghc-prim", "GHC.Tuple", "()"), {}, std::nullopt, {unitCon()}, {}};
+}
+}  // namespace
+
+[[gnu::init_priority(101)]] const detail::Immortal<Con::Node> detail::MovedFrom<Con::Node>::node{
+    std::in_place_type<NormalC>, unitCon()};
+[[gnu::init_priority(101)]] const detail::Immortal<Dec::Node> detail::MovedFrom<Dec::Node>::node{
+    std::in_place_type<DataD>, unitDecl()};
+[[gnu::init_priority(101)]] const detail::Immortal<Info::Node> detail::MovedFrom<Info::Node>::node{
+    std::in_place_type<TyConI>, TyConI{unitDecl()}};
+
 }  // namespace hs::th

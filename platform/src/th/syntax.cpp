@@ -378,4 +378,9 @@ Exp tupE(Quote& q, std::vector<Exp> elems) {
   return built(q, TupE{std::move(es)});
 }
 
+// Built before the library's other statics, should one of them move an expression and read what
+// the move leaves.
+[[gnu::init_priority(101)]] const detail::Immortal<Exp::Node> detail::MovedFrom<Exp::Node>::node{
+    std::in_place_type<TupE>};
+
 }  // namespace hs::th

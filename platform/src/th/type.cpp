@@ -26,6 +26,8 @@ TypeCell* staticCell() {
 
 }  // namespace
 
+constinit MovedFromTypeCell movedFromType;
+
 TypeCell* leafCell(std::size_t index) noexcept {
   switch (index) {
     case variantIndex<ArrowT>: return staticCell<ArrowT>();
@@ -48,7 +50,7 @@ void destroyTypeCell(TypeCell* first) noexcept {
     // loop, not by the destructor of its parent.
     TypeAccess::eachChild(c->node, [&](Type& child) {
       TypeCell* k = TypeAccess::take(child);
-      if (k == nullptr || k->immortal || !hs::internal::countDown(k->refs))
+      if (k->immortal || !hs::internal::countDown(k->refs))
         return;
       try {
         dead.push(k);

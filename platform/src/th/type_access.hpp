@@ -16,8 +16,10 @@ inline constexpr std::size_t variantIndex = AlternativeIndex<C, Type::Node>::val
 
 struct TypeAccess {
   static const TypeCell* cell(const Type& t) noexcept { return t.cell_; }
-  // Takes the handle's reference away from it, leaving the handle empty.
-  static TypeCell* take(Type& t) noexcept { return std::exchange(t.cell_, nullptr); }
+  // Takes the handle's reference away from it, leaving the handle as a move does.
+  static TypeCell* take(Type& t) noexcept {
+    return std::exchange(t.cell_, &movedFromType.cell);
+  }
 
   // Calls f on every type handle held directly by the node, binder kinds included.
   template <class F>

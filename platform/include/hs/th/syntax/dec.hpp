@@ -9,7 +9,10 @@
 ///
 /// Each of the three reads its form with `node()`, `get_if<C>()` (the form's fields when built
 /// with C, else null) and `is<C>()`; `identity()` is its node's address. Building one allocates
-/// its node; copying one copies a pointer.
+/// its node; copying one copies a pointer. Moving one leaves the source valid, holding the unit's
+/// value of its kind, one static node that no count touches: the constructor
+/// `NormalC GHC.Tuple.() []`, the declaration `data () = ()` (a `DataD`), the information `TyConI`
+/// of that declaration.
 #pragma once
 
 #include <iosfwd>
@@ -97,6 +100,16 @@ class Con
   /// Every form converts to a constructor: the form is moved or copied into a new node.
   using SyntaxNode::SyntaxNode;
 };
+
+/// \cond
+namespace detail {
+// A moved-from constructor is the unit's, `NormalC GHC.Tuple.() []`.
+template <>
+struct MovedFrom<Con::Node> {
+  static const Immortal<Con::Node> node;
+};
+}  // namespace detail
+/// \endcond
 
 /// A constructor with positional fields.
 struct NormalC {
@@ -251,6 +264,16 @@ class Dec
   /// Every form converts to a declaration: the form is moved or copied into a new node.
   using SyntaxNode::SyntaxNode;
 };
+
+/// \cond
+namespace detail {
+// A moved-from declaration is the unit's, `data () = ()`.
+template <>
+struct MovedFrom<Dec::Node> {
+  static const Immortal<Dec::Node> node;
+};
+}  // namespace detail
+/// \endcond
 
 /// A data declaration.
 struct DataD {
@@ -439,6 +462,16 @@ class Info
   /// Every form converts to information: the form is moved or copied into a new node.
   using SyntaxNode::SyntaxNode;
 };
+
+/// \cond
+namespace detail {
+// Moved-from information is the unit's, `TyConI` of its declaration.
+template <>
+struct MovedFrom<Info::Node> {
+  static const Immortal<Info::Node> node;
+};
+}  // namespace detail
+/// \endcond
 
 /// Whether both constructors hold the very same node.
 [[nodiscard]] inline bool sameObject(const Con& a, const Con& b) noexcept { return a.identity() == b.identity(); }

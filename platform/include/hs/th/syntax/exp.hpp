@@ -82,7 +82,8 @@ struct ListE;
 struct TupE;
 
 /// An expression: a handle to one shared, immutable node holding one of the forms below. Copying
-/// shares the node; the last holder frees it and every node only it kept alive, in a loop.
+/// shares the node; the last holder frees it and every node only it kept alive, in a loop. Moving
+/// leaves the source valid: it holds the unit, `TupE []`, one static node that no count touches.
 class Exp {
  public:
   /// The forms of an expression.
@@ -113,6 +114,16 @@ class Exp {
  private:
   detail::NodeRef<Node> node_;
 };
+
+/// \cond
+namespace detail {
+// A moved-from expression is the unit, `TupE []`.
+template <>
+struct MovedFrom<Exp::Node> {
+  static const Immortal<Exp::Node> node;
+};
+}  // namespace detail
+/// \endcond
 
 /// A variable.
 struct VarE {

@@ -131,10 +131,12 @@ class Type {
       C&& c);  // NOLINT: every form of the syntax is a type
 
   /// @{
-  /// Copying shares the node (an atomic count increment); a moved-from type may only be assigned
-  /// or destroyed. None allocates or throws.
+  /// Copying shares the node (an atomic count increment). Moving takes o's node and leaves o
+  /// valid: o holds the unit type `TupleT 0`, as one static, never-freed node that no count
+  /// touches, and answers every query, comparison and text form as such. None allocates or
+  /// throws.
   Type(const Type& o) noexcept;
-  Type(Type&& o) noexcept : cell_(std::exchange(o.cell_, nullptr)) {}
+  Type(Type&& o) noexcept;
   Type& operator=(const Type& o) noexcept;
   Type& operator=(Type&& o) noexcept;
   /// @}
@@ -357,11 +359,21 @@ namespace detail {
 
 struct TypeCell {
   template <class... A>
-  explicit TypeCell(bool immortal_, A&&... a) : immortal(immortal_), node(std::forward<A>(a)...) {}
+  constexpr explicit TypeCell(bool immortal_, A&&... a)
+      : immortal(immortal_), node(std::forward<A>(a)...) {}
   std::atomic<std::uint32_t> refs{1};
   const bool immortal;
   Type::Node node;
 };
+
+// The node every moved-from type holds, the unit type: constant-initialised (so valid before any
+// code runs) and never destroyed (handles may be released by other statics during exit).
+union MovedFromTypeCell {
+  constexpr MovedFromTypeCell() noexcept : cell(true, std::in_place_type<TupleT>, TupleT{0}) {}
+  ~MovedFromTypeCell() {}
+  TypeCell cell;
+};
+extern constinit MovedFromTypeCell movedFromType;
 
 // The one shared node of a form without fields, by the form's index.
 [[nodiscard]] TypeCell* leafCell(std::size_t index) noexcept;
@@ -369,12 +381,12 @@ struct TypeCell {
 void destroyTypeCell(TypeCell* c) noexcept;
 [[nodiscard]] bool equalTypeCells(const TypeCell* a, const TypeCell* b);
 
+// A handle always holds a node (a moved-from one the static unit), so neither tests for none.
 inline void retainType(TypeCell* c) noexcept {
-  if (c != nullptr && !c->immortal) hs::internal::countUp(c->refs);
+  if (!c->immortal) hs::internal::countUp(c->refs);
 }
 inline void releaseType(TypeCell* c) noexcept {
-  if (c != nullptr && !c->immortal && hs::internal::countDown(c->refs))
-    destroyTypeCell(c);
+  if (!c->immortal && hs::internal::countDown(c->refs)) destroyTypeCell(c);
 }
 
 }  // namespace detail
@@ -394,13 +406,16 @@ requires detail::IsAlternative<std::remove_cvref_t<C>, Type::Node>::value Type::
 }
 
 inline Type::Type(const Type& o) noexcept : cell_(o.cell_) { detail::retainType(cell_); }
+inline Type::Type(Type&& o) noexcept
+    : cell_(std::exchange(o.cell_, &detail::movedFromType.cell)) {}
 inline Type& Type::operator=(const Type& o) noexcept {
   detail::retainType(o.cell_);
   detail::releaseType(std::exchange(cell_, o.cell_));
   return *this;
 }
 inline Type& Type::operator=(Type&& o) noexcept {
-  if (this != &o) detail::releaseType(std::exchange(cell_, std::exchange(o.cell_, nullptr)));
+  if (this != &o)
+    detail::releaseType(std::exchange(cell_, std::exchange(o.cell_, &detail::movedFromType.cell)));
   return *this;
 }
 inline Type::~Type() { detail::releaseType(cell_); }
