@@ -46,21 +46,21 @@ class Fix {
     requires std::is_same_v<std::remove_cvref_t<C>, hs::Lazy<Layer>>
   explicit Fix(C&& cell) noexcept : cell_(std::forward<C>(cell)) {}
 
-  /// @{
-  /// The layer; demands the cell (computing a deferred layer the first time, rethrowing its
-  /// failure every time). The reference lasts while a handle to the cell does. Of a value that is
-  /// going (an rvalue), the layer itself: moved out when the value alone held its cell, copied
-  /// otherwise. A moved-from value holds no layer: unwrapping it is a program error.
+  /// The layer, demanded from the cell: a deferred layer is computed the first time, and its
+  /// failure is rethrown every time. The reference lasts while a handle to the cell does. A
+  /// moved-from value holds no layer: unwrapping it is a program error.
   [[nodiscard]] const Layer& unFix() const& { return cell_.force(); }
+  /// The layer of a value that is going, as a value: moved out when this value alone held its
+  /// cell, copied otherwise.
   [[nodiscard]] Layer unFix() && { return std::move(cell_).force(); }
+  /// The layer of a const value that is going, copied.
   [[nodiscard]] Layer unFix() const&& { return cell_.force(); }
-  /// @}
-  /// @{
-  /// The cell, not demanded; of a value that is going, its handle itself (moved out).
+  /// The cell, not demanded.
   [[nodiscard]] const hs::Lazy<Layer>& cell() const& noexcept { return cell_; }
+  /// The cell of a value that is going: its handle itself, moved out.
   [[nodiscard]] hs::Lazy<Layer> cell() && noexcept { return std::move(cell_); }
+  /// The cell of a const value that is going: a copy of its handle.
   [[nodiscard]] hs::Lazy<Layer> cell() const&& noexcept { return cell_; }
-  /// @}
   /// The cell's address: values that share their cell are the same value.
   [[nodiscard]] const void* identity() const noexcept { return cell_.identity(); }
 
