@@ -5,6 +5,7 @@
 /// platform's instances copy the value's bytes and allocate nothing.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
