@@ -133,8 +133,9 @@ void releaseSlow(CellBase* c) noexcept {
 namespace {
 // Runs a claimed cell's computation; an exception it throws is the cell's answer, stored, unless it
 // is a failure of forcing itself or the thread's end, which pass. (A handler of
-// abi::__forced_unwind is bound to no object, which g++'s null check takes for a fault.)
-__attribute__((no_sanitize("null"))) void runClaimed(CellBase* c) {
+// abi::__forced_unwind is bound to no object, which g++'s null check takes for a fault; inlined
+// into its caller, optimised, the function would lose the exemption.)
+__attribute__((noinline, no_sanitize("null"))) void runClaimed(CellBase* c) {
   try {
     c->run();
   } catch (const ForceOutOfMemory&) {
