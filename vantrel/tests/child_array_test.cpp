@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/errors.hpp"
 #include "testing/keys.hpp"
 #include "testing/map_checks.hpp"
 #include "testing/trie.hpp"
@@ -140,6 +141,22 @@ TEST(ChildArray, BitmapIndexedOrFullForcesTheSlotsInOrder) {
       3, {MapCell(kid(0)), testing_support::throwing<Map>("slot"), logged(2, kid(2))});
   EXPECT_THROW((void)(I::bitmapIndexedOrFull<Key, int>(0b111, bad)), testing_support::TestFailure);
   EXPECT_EQ(forced, std::vector<int>({0, 1}));
+}
+
+// A branch node has room for 32 children: more is refused before any slot is forced.
+TEST(ChildArray, BitmapIndexedOrFullRefusesMoreThan32Children) {
+  std::vector<int> forced;
+  std::vector<MapCell> cells;
+  for (int i = 0; i < 33; ++i)
+    cells.push_back(MapCell::defer([&forced, i] {
+      forced.push_back(i);
+      return kid(static_cast<std::uint64_t>(i));
+    }));
+  const Children a = A::fromList<Map>(33, cells);
+  for (const std::uint64_t b : {full, std::uint64_t{full | 1ULL << 32}})
+    EXPECT_EQ(testing_support::programError([&] { (void)I::bitmapIndexedOrFull<Key, int>(b, a); }),
+              "Vantrel.Map.Internal.bitmapIndexedOrFull: 33 children; a branch node holds at most 32");
+  EXPECT_TRUE(forced.empty());
 }
 
 TEST(ChildArray, BitmapIndexedOrFullRebuildsEveryBranchOfAMap) {

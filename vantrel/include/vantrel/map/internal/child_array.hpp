@@ -9,10 +9,12 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 #include "hs/call.hpp"
+#include "hs/error.hpp"
 #include "hs/lazy.hpp"
 #include "vantrel/map/internal/array.hpp"
 #include "vantrel/map/internal/nodes.hpp"
@@ -30,11 +32,14 @@ using ChildArray = array::Array<HashMap<K, V>>;
 // key and value copied), every other child is shared as it is; nothing is collapsed, so a single
 // leaf child gives a one-child node. A bitmap that does not match the array (another count of
 // chunks, or bits beyond the 32 chunks) still gives its node, every child a sub-node, for the
-// checker to report. At most 32 children. O(n); allocates the node.
+// checker to report. More than 32 children is a program error, raised before any slot is forced.
+// O(n); allocates the node.
 template <class K, class V>
 HashMap<K, V> bitmapIndexedOrFull(ChildBitmap b, const ChildArray<K, V>& a) {
   const std::uint32_t n = a.size();
-  assert(n <= maxChildren && "a branch node holds at most 32 children");
+  if (n > maxChildren)
+    hs::errorWithoutStackTrace("Vantrel.Map.Internal.bitmapIndexedOrFull: " + std::to_string(n) +
+                               " children; a branch node holds at most 32");
   Child<K, V> kids[maxChildren];
   for (std::uint32_t i = 0; i < n; ++i) kids[i] = Child<K, V>(a.slot(i).force());
   if ((b & ~fullBitmap) == 0 && static_cast<std::uint32_t>(std::popcount(b)) == n)

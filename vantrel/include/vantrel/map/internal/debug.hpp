@@ -3,7 +3,6 @@
 #pragma once
 
 #include <bit>
-#include <cassert>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -47,13 +46,15 @@ struct Error {
     INV8_bad_Full_size,
     INV9_Collision_size,
     INV10_Collision_duplicate_key,
+    INV11_record_tag_mismatch,
+    INV12_tag_padding_not_zero,
   };
   /// Which invariant is broken.
   Tag tag;
   /// The key, for INV7 and INV10.
   std::optional<K> key;    // INV7, INV10
-  /// The bitmap (INV2, INV4) or the stored hash (INV6, INV7, INV10).
-  std::uint64_t word = 0;  // the bitmap (INV2, INV4) or the stored hash (INV6, INV7, INV10)
+  /// The bitmap (INV2, INV4) or the stored hash (INV6, INV7, INV10, INV11).
+  std::uint64_t word = 0;  // the bitmap (INV2, INV4) or the stored hash (INV6, INV7, INV10, INV11)
   /// An array length (INV3, INV4, INV8, INV9).
   std::int64_t count = 0;  // an array length (INV3, INV4, INV8, INV9)
 
@@ -82,6 +83,10 @@ struct Error {
   static Error INV10_Collision_duplicate_key(K k, std::uint64_t h) {
     return {Tag::INV10_Collision_duplicate_key, std::move(k), h, 0};
   }
+  static Error INV11_record_tag_mismatch(std::uint64_t h) {
+    return {Tag::INV11_record_tag_mismatch, {}, h, 0};
+  }
+  static Error INV12_tag_padding_not_zero() { return {Tag::INV12_tag_padding_not_zero, {}, 0, 0}; }
 /// @}
 
   /// Same constructor and equal fields, compared left to right (keys with the key type's ==).
@@ -145,23 +150,25 @@ constexpr std::uint64_t chunkAt(std::uint64_t c, std::int64_t l) noexcept {
 template <class K, class V>
 Validity<K> checkSubtree(const Ref<K, V>& t, SubHashPath path);
 
-// Whether every record's tag is the one of its stored hash and the tag run's padding is zero (the
-// layout's own invariants: the walks would miss a record of another tag, and the padding is read
-// with the tags). No error of the model names them, so the checker asserts them.
+// The layout's own invariants beside the model's: a record's tag is the one of its stored hash
+// (a walk would miss a record of another tag) and the tag run's padding is zero (it is read with
+// the tags, a word at a time). Both are answered, not asserted: the checker is for broken tries.
 template <class K, class V>
-bool tagsSound(const Branch<K, V>& a) noexcept {
+bool tagPaddingZero(const Branch<K, V>& a) noexcept {
   using B = Branch<K, V>;
-  const std::uint32_t n = a.nrec();
-  for (std::uint32_t i = 0; i < n; ++i)
-    if ((a.tags()[i] & B::tagMask) != B::tagOf(a.recs()[i].hash)) return false;
-  for (std::size_t i = n; i < B::subsFor(n) - B::tagsAt; ++i)
+  for (std::size_t i = a.nrec(); i < B::subsFor(a.nrec()) - B::tagsAt; ++i)
     if (a.tags()[i] != 0) return false;
   return true;
+}
+template <class K, class V>
+bool recordTagSound(const Branch<K, V>& a, const Rec<K, V>& r) noexcept {
+  using B = Branch<K, V>;
+  return (a.tags()[&r - a.recs()] & B::tagMask) == B::tagOf(r.hash);
 }
 
 template <class K, class V>
 Validity<K> checkChildren(const Branch<K, V>& a, SubHashPath path) {
-  assert(debug::tagsSound(a) && "a record's tag differs from its hash's");
+  if (!debug::tagPaddingZero(a)) return Validity<K>::Invalid(Error<K>::INV12_tag_padding_not_zero(), path);
   if (a.size() == 1) {
     bool lone = false;
     internal::forEachChild(a, [&](ChildBitmap, const Ref<K, V>& c) {
@@ -173,8 +180,12 @@ Validity<K> checkChildren(const Branch<K, V>& a, SubHashPath path) {
   Validity<K> r = Validity<K>::Valid();
   internal::forEachChild(a, [&](ChildBitmap bit, const Ref<K, V>& c) {
     const auto chunk = static_cast<std::uint64_t>(std::countr_zero(bit));
-    r = debug::checkSubtree(c, SubHashPath{path.partialHash | chunkAt(chunk, path.lengthInBits),
-                                           path.lengthInBits + bitsPerSubkey});
+    const SubHashPath below{path.partialHash | chunkAt(chunk, path.lengthInBits),
+                            path.lengthInBits + bitsPerSubkey};
+    if (c.isRecord() && !debug::recordTagSound(a, *c.rec))
+      r = Validity<K>::Invalid(Error<K>::INV11_record_tag_mismatch(c.rec->hash), below);
+    else
+      r = debug::checkSubtree(c, below);
     return r.isValid();
   });
   return r;
@@ -353,6 +364,12 @@ struct hs::Show<vantrel::internal::debug::Error<K>> {
         break;
       case Tag::INV10_Collision_duplicate_key:
         withFields("INV10_Collision_duplicate_key", *e.key, e.word);
+        break;
+      case Tag::INV11_record_tag_mismatch:
+        withFields("INV11_record_tag_mismatch", e.word);
+        break;
+      case Tag::INV12_tag_padding_not_zero:
+        out += "INV12_tag_padding_not_zero";
         break;
     }
   }

@@ -120,9 +120,9 @@ class Traversal {
     auto build = [word](const Out* kids, std::uint32_t len) {
       Child<K, W> cs[maxChildren];
       // More children only in tries built invalid on purpose.
-      const std::uint32_t n = len < maxChildren ? len : static_cast<std::uint32_t>(maxChildren);
-      for (std::uint32_t i = 0; i < n; ++i) cs[i] = Child<K, W>(kids[i]);
-      return internal::branchOf<K, W>(word, cs, n);
+      const std::uint32_t kept = len < maxChildren ? len : static_cast<std::uint32_t>(maxChildren);
+      for (std::uint32_t i = 0; i < kept; ++i) cs[i] = Child<K, W>(kids[i]);
+      return internal::branchOf<K, W>(word, cs, kept);
     };
     if (n == 0) return hs::pure<G>(build(nullptr, 0));
     using Acc = Gathered<Out>;
