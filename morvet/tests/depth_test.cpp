@@ -80,6 +80,9 @@ TEST(Depth, MillionLayerValuesAreFreedWithoutRecursion) {
 // another: on a small thread, every such destructor runs at the same depth.
 TEST(Depth, ChainsHoldingValuesWithDestructorsFreeAtOneDepth) {
   using testing_support::DepthProbe;
+  // A few frames, whatever the build inlines (an optimised sanitised build's frames are the
+  // widest); a free that recursed per link would span megabytes over kDeep links.
+  static constexpr std::size_t kOneDepth = 16 * 1024;
   using PF = morvet::ListFTag<DepthProbe>;
   testing_support::onThreadStack(64 * 1024, [] {
     {
@@ -88,14 +91,14 @@ TEST(Depth, ChainsHoldingValuesWithDestructorsFreeAtOneDepth) {
       for (std::int64_t i = 0; i < kDeep; ++i) l = Fix<PF>(Layer::Cons(DepthProbe{}, l));
       DepthProbe::reset();
     }
-    EXPECT_LT(DepthProbe::span(), 4096u) << "Fix";
+    EXPECT_LT(DepthProbe::span(), kOneDepth) << "Fix";
     {
       using Layer = morvet::ListF<DepthProbe, Mu<PF>>;
       Mu<PF> m = morvet::wrapMu(Layer::Nil());
       for (std::int64_t i = 0; i < kDeep; ++i) m = morvet::wrapMu(Layer::Cons(DepthProbe{}, m));
       DepthProbe::reset();
     }
-    EXPECT_LT(DepthProbe::span(), 4096u) << "Mu";
+    EXPECT_LT(DepthProbe::span(), kOneDepth) << "Mu";
     {
       const auto same = [p = DepthProbe{}](const auto& o) {
         (void)p;
@@ -109,7 +112,7 @@ TEST(Depth, ChainsHoldingValuesWithDestructorsFreeAtOneDepth) {
       }
       DepthProbe::reset();
     }
-    EXPECT_LT(DepthProbe::span(), 4096u) << "hoists";
+    EXPECT_LT(DepthProbe::span(), kOneDepth) << "hoists";
   });
 }
 
