@@ -74,7 +74,7 @@ struct SlowWays {
   FreeCounts counts;
   bool forceParking;
 };
-constinit thread_local SlowWays slowWays{};
+[[gnu::tls_model("initial-exec")]] constinit thread_local SlowWays slowWays{};
 
 void freeParked() noexcept;
 
