@@ -16,7 +16,10 @@
 #include "hs/error.hpp"
 #include "hs/foldable.hpp"
 #include "hs/monad.hpp"
+#include "hs/internal/deferred_free.hpp"
+#include "hs/quiet.hpp"
 #include "hs/show.hpp"
+#include "testing/stacks.hpp"
 #include "testing/values.hpp"
 
 namespace {
@@ -339,6 +342,30 @@ TEST(DeepChains, LongChainsOfDeferredFieldsForceAndFreeInConstantStack) {
   EXPECT_EQ(counted.there().force(), n);
   EXPECT_EQ(combined.here().force().value, n);
   EXPECT_EQ(combined.there().force().value, n);
+}
+
+// A chain of values each holding the next in its second field, a caller's type declared quiet:
+// the values' cells and their field cells join the free running, a million of them on a small
+// thread, with no nested free.
+struct Down {
+  Ambrel<Int, Down> next;
+};
+
+}  // namespace
+
+template <>
+struct hs::FreesQuietly<Down> : std::true_type {};
+
+namespace {
+
+TEST(DeepChains, MillionLongChainsThroughFieldsFreeInOneLoop) {
+  testing_support::onThreadStack(64 * 1024, [] {
+    Ambrel<Int, Down> chain = This(Int{0});
+    for (Int i = 0; i < 1'000'000; ++i) chain = Ambrel<Int, Down>(i, Down{chain});
+    const std::uint64_t before = hs::internal::freeCounts().nested;
+    { const Ambrel<Int, Down> dropped = std::move(chain); }
+    EXPECT_EQ(hs::internal::freeCounts().nested - before, 0u);
+  });
 }
 
 }  // namespace

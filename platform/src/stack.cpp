@@ -143,6 +143,15 @@ pthread_key_t* exitKey() noexcept {
   return made ? &key : nullptr;
 }
 
+}  // namespace
+
+bool keepLoaded() noexcept {
+  static const bool kept = stayLoaded();
+  return kept;
+}
+
+namespace {
+
 Segment* acquire() {
   ThreadStacks& t = stacks;
   if (Segment* s = t.cache) {

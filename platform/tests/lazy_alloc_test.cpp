@@ -1,13 +1,16 @@
 // Forcing and freeing deferred values when memory runs out.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "hs/lazy.hpp"
+#include "hs/internal/deferred_free.hpp"
 #include "testing/alloc.hpp"
 
 namespace {
@@ -55,18 +58,40 @@ TEST(LazyOutOfMemory, AFailedInnerForceLeavesTheOuterCellUnsettled) {
   }
 }
 
-// Freeing a cell frees all it holds, also when the queue of cells to free cannot grow.
+// Freeing a cell frees all it holds, also when the free's queue cannot grow. The cell holds a
+// vector of 200 cells, which joins the free (it is quiet): its cells fill the queue's inline
+// slots and then its heap growths, one of which fails here in turn. The cell whose place could not
+// be had is freed in a scope of its own, at once; the free goes on and completes.
 TEST(LazyOutOfMemory, FreeingCompletesWhenTheReleaseQueueCannotGrow) {
-  auto token = std::make_shared<int>(7);
+  using testing_support::AllocationScope;
+  constexpr int cells = 200;
+  const auto holder = [](const std::shared_ptr<int>& token) {
+    std::vector<hs::Lazy<std::shared_ptr<int>>> held;
+    for (int i = 0; i < cells; ++i) held.emplace_back(token);
+    return hs::Lazy<std::vector<hs::Lazy<std::shared_ptr<int>>>>(std::move(held));
+  };
+  std::int64_t growths = 0;
   {
-    std::vector<hs::Lazy<int>> cells;
-    for (int i = 0; i < 200; ++i) cells.push_back(hs::delay([token] { return *token; }));
-    hs::Lazy<std::vector<hs::Lazy<int>>> holder(std::move(cells));
-    ASSERT_EQ(token.use_count(), 201);
-    testing_support::failAllocation(0);
+    auto token = std::make_shared<int>(7);
+    std::optional<hs::Lazy<std::vector<hs::Lazy<std::shared_ptr<int>>>>> h = holder(token);
+    const AllocationScope freeing;
+    h.reset();
+    growths = freeing.count();
+    EXPECT_EQ(token.use_count(), 1);
   }
-  testing_support::failAllocation(-1);
-  EXPECT_EQ(token.use_count(), 1);
+  ASSERT_GE(growths, 2) << "the free's queue grows on the heap";
+  for (std::int64_t k = 0; k < growths; ++k) {
+    auto token = std::make_shared<int>(7);
+    std::optional<hs::Lazy<std::vector<hs::Lazy<std::shared_ptr<int>>>>> h = holder(token);
+    ASSERT_EQ(token.use_count(), cells + 1);
+    const std::uint64_t nestedBefore = hs::internal::freeCounts().nested;
+    testing_support::failAllocation(k);
+    h.reset();
+    EXPECT_FALSE(testing_support::allocationFailureArmed()) << "growth " << k << " did not fail";
+    testing_support::failAllocation(-1);
+    EXPECT_EQ(hs::internal::freeCounts().nested - nestedBefore, 1u) << "growth " << k;
+    EXPECT_EQ(token.use_count(), 1) << "growth " << k;
+  }
 }
 
 }  // namespace

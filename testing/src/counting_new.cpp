@@ -40,6 +40,7 @@ void failAllocation(std::int64_t n) noexcept {
   failing.store(n < 0 ? -1 : allocations.load(std::memory_order_relaxed) + n,
                 std::memory_order_relaxed);
 }
+bool allocationFailureArmed() noexcept { return failing.load(std::memory_order_relaxed) >= 0; }
 }  // namespace testing_support
 
 // The replacements pair malloc with free; the compiler cannot see that through operator new.

@@ -385,3 +385,11 @@ std::ostream& operator<<(std::ostream& os, const LazyByteStringT& s) {
 
 /// @}
 }  // namespace hs
+
+/// \cond
+// Byte strings hold counted buffers and list handles: no caller's code.
+template <>
+struct hs::internal::QuietDestroy<hs::ByteString> : std::true_type {};
+template <>
+struct hs::internal::QuietDestroy<hs::LazyByteString> : std::true_type {};
+/// \endcond

@@ -279,3 +279,14 @@ template <class A, class B>
 
 /// @}
 }  // namespace hs
+
+/// \cond
+// The platform's wrappers are as quiet to free as what they hold.
+template <class A, class B>
+struct hs::internal::QuietDestroy<hs::Either<A, B>>
+    : std::bool_constant<hs::internal::quietDestroy<A> && hs::internal::quietDestroy<B>> {};
+template <class A>
+struct hs::internal::QuietDestroy<hs::LeftValue<A>> : std::bool_constant<hs::internal::quietDestroy<A>> {};
+template <class B>
+struct hs::internal::QuietDestroy<hs::RightValue<B>> : std::bool_constant<hs::internal::quietDestroy<B>> {};
+/// \endcond

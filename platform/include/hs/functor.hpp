@@ -533,3 +533,14 @@ struct Applicative<StateTag<S>> {
 
 /// @}
 }  // namespace hs
+
+/// \cond
+// The platform's wrappers are as quiet to free as what they hold (State holds a caller's function).
+template <class A>
+struct hs::internal::QuietDestroy<hs::Identity<A>> : std::bool_constant<hs::internal::quietDestroy<A>> {};
+template <class M, class A>
+struct hs::internal::QuietDestroy<hs::Const<M, A>> : std::bool_constant<hs::internal::quietDestroy<M>> {};
+template <class W, class A>
+struct hs::internal::QuietDestroy<hs::Writer<W, A>>
+    : std::bool_constant<hs::internal::quietDestroy<A> && hs::internal::quietDestroy<W>> {};
+/// \endcond

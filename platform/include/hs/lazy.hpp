@@ -396,7 +396,10 @@ template <class T>
 /// \endcond
 
 /// A deferred computation, its type deduced from f.
-/// One allocation, holding f; nothing runs until the value is first demanded.
+/// One allocation, holding f; nothing runs until the value is first demanded. A lambda that
+/// captures a cell is the caller's code when freed (hs::FreesQuietly): a long chain of cells, each
+/// capturing the next, frees one nested free per cell. Chains free in one loop when built with
+/// applyLazy and a capture-less function, or with a function object declared quiet.
 template <class F>
 [[nodiscard]] auto delay(F f) -> Lazy<std::remove_cvref_t<std::invoke_result_t<F&>>> {
   return Lazy<std::remove_cvref_t<std::invoke_result_t<F&>>>::defer(std::move(f));

@@ -449,3 +449,9 @@ std::ostream& operator<<(std::ostream& os, const NonEmpty<A>& xs) {
 
 /// @}
 }  // namespace hs
+
+/// \cond
+// A non-empty list is its head and a list handle.
+template <class T>
+struct hs::internal::QuietDestroy<hs::NonEmpty<T>> : std::bool_constant<hs::internal::quietDestroy<T>> {};
+/// \endcond

@@ -85,3 +85,9 @@ struct Hashable<Text> {
 
 /// @}
 }  // namespace hs
+
+/// \cond
+// Text is a byte string.
+template <>
+struct hs::internal::QuietDestroy<hs::Text> : std::true_type {};
+/// \endcond

@@ -13,6 +13,8 @@ std::int64_t allocatedBytes() noexcept;
 // Makes the allocation n allocations from now (0: the next one) throw std::bad_alloc, once;
 // a negative n cancels it.
 void failAllocation(std::int64_t n) noexcept;
+// Whether an allocation is still set to fail (failAllocation armed it and it has not come yet).
+bool allocationFailureArmed() noexcept;
 
 // Allocations made while this object lives.
 class AllocationScope {

@@ -383,3 +383,15 @@ struct hs::TagOf<ambrel::Ambrel<A, B>> {
 };
 
 /// @}
+
+/// \cond
+// The values and their nodes hold cell handles only: dropping them runs no caller's code.
+template <class A, class B>
+struct hs::internal::QuietDestroy<ambrel::Ambrel<A, B>> : std::true_type {};
+template <class A>
+struct hs::internal::QuietDestroy<ambrel::ThisValue<A>> : std::true_type {};
+template <class B>
+struct hs::internal::QuietDestroy<ambrel::ThatValue<B>> : std::true_type {};
+template <>
+struct hs::internal::QuietDestroy<ambrel::internal::Node> : std::true_type {};
+/// \endcond

@@ -222,3 +222,15 @@ struct hs::TagOf<ambrel::Ambrel1<F, G, A>> {
 };
 
 /// @}
+
+/// \cond
+// The values and their nodes hold cell handles only: dropping them runs no caller's code.
+template <class F, class G, class A>
+struct hs::internal::QuietDestroy<ambrel::Ambrel1<F, G, A>> : std::true_type {};
+template <class FA>
+struct hs::internal::QuietDestroy<ambrel::This1Value<FA>> : std::true_type {};
+template <class GA>
+struct hs::internal::QuietDestroy<ambrel::That1Value<GA>> : std::true_type {};
+template <class FA, class GA>
+struct hs::internal::QuietDestroy<ambrel::internal::one::Node<FA, GA>> : std::true_type {};
+/// \endcond

@@ -12,13 +12,27 @@
 // types free one native level per nesting, on heap stack segments when the stack runs low.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <forward_list>
+#include <list>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <variant>
+#include <vector>
+
+#include "hs/quiet.hpp"
+#include "hs/stack.hpp"
 
 namespace hs::internal {
 
@@ -37,20 +51,40 @@ using FreeFunction = void (*)(void*) noexcept;
 void deferredFree(void* p, FreeFunction fn) noexcept;
 
 /// \cond
+// For tests of the slow ways of freeing, on the calling thread. The counts only grow: frees run
+// nested (inside a caller's code in a free, or when a free's queue could not grow) and frees
+// parked for want of stack.
+struct FreeCounts {
+  std::uint64_t nested;
+  std::uint64_t parked;
+};
+[[nodiscard]] FreeCounts freeCounts() noexcept;
+// While on, a nested free on this thread finds neither stack room nor a stack segment, as when
+// memory has run out: it parks, among the few that may wait, or runs where it is.
+void forceParking(bool on) noexcept;
+// The frees waiting on this thread for a free that ends with room.
+[[nodiscard]] std::size_t parkedFrees() noexcept;
+
 // The free a free function runs for: its releases join that free's loop. Null outside frees, and
-// the caller-code mark inside a caller's code in a free: no coroutine switch can happen while it
-// names a free, since only the libraries' own code runs then.
+// a caller-code mark inside a caller's code in a free: no coroutine switch can happen while it
+// names a free, since only the libraries' own code runs then. A mark is the stack pointer of the
+// guard that set it with the low bit set: a drop that finds a mark whose frame is not one of its
+// callers (left by a coroutine abandoned in a caller's code) knows that it is inside no free.
 struct FreeScope;
 [[gnu::tls_model("initial-exec")]] extern constinit thread_local FreeScope* freeScope;
-[[nodiscard]] inline FreeScope* callerCodeMark() noexcept {
-  return reinterpret_cast<FreeScope*>(std::uintptr_t{1});
+[[nodiscard]] inline FreeScope* callerCodeMark(std::uintptr_t sp) noexcept {
+  return reinterpret_cast<FreeScope*>(sp | 1);
+}
+[[nodiscard]] inline bool isCallerCodeMark(const FreeScope* s) noexcept {
+  return (reinterpret_cast<std::uintptr_t>(s) & 1) != 0;
 }
 
 // Runs a caller's code inside a free (a destructor the caller wrote), for the guard's lifetime:
-// drops made there complete at once, and the code may switch coroutines or end the process.
+// drops made there complete at once, and the code may switch coroutines or end the process. (The
+// stack pointer, not the guard's address: a sanitizer may keep locals off the stack.)
 class CallerCode {
  public:
-  CallerCode() noexcept : saved_(freeScope) { freeScope = callerCodeMark(); }
+  CallerCode() noexcept : saved_(freeScope) { freeScope = callerCodeMark(hs::detail::stackPointer()); }
   CallerCode(const CallerCode&) = delete;
   CallerCode& operator=(const CallerCode&) = delete;
   ~CallerCode() { freeScope = saved_; }
@@ -61,11 +95,16 @@ class CallerCode {
 
 // Whether destroying a T runs none of a caller's code, only releases of the libraries' handles
 // (and plain storage): such a value is destroyed as part of the free holding it. The libraries
-// declare their handles; standard wrappers are as quiet as what they hold.
+// declare their handles and wrappers, a caller its own types (hs::FreesQuietly); standard
+// wrappers, with the standard allocator, deleter, hash and comparison objects or quiet ones, are
+// as quiet as what they hold.
 template <class T>
-struct QuietDestroy : std::bool_constant<std::is_trivially_destructible_v<T>> {};
+struct QuietDestroy
+    : std::bool_constant<std::is_trivially_destructible_v<T> || hs::FreesQuietly<T>::value> {};
 template <class T>
 inline constexpr bool quietDestroy = QuietDestroy<std::remove_cv_t<T>>::value;
+template <class T, std::size_t n>
+struct QuietDestroy<T[n]> : std::bool_constant<quietDestroy<T>> {};
 template <class C, class Tr>
 struct QuietDestroy<std::basic_string<C, Tr, std::allocator<C>>> : std::true_type {};
 template <class T>
@@ -74,6 +113,45 @@ template <class A, class B>
 struct QuietDestroy<std::pair<A, B>> : std::bool_constant<quietDestroy<A> && quietDestroy<B>> {};
 template <class... T>
 struct QuietDestroy<std::tuple<T...>> : std::bool_constant<(quietDestroy<T> && ...)> {};
+template <class... T>
+struct QuietDestroy<std::variant<T...>> : std::bool_constant<(quietDestroy<T> && ...)> {};
+template <class T, std::size_t n>
+struct QuietDestroy<std::array<T, n>> : std::bool_constant<quietDestroy<T>> {};
+template <class T>
+struct QuietDestroy<std::unique_ptr<T, std::default_delete<T>>>
+    : std::bool_constant<quietDestroy<std::remove_extent_t<T>>> {};
+template <class T>
+struct QuietDestroy<std::vector<T, std::allocator<T>>> : std::bool_constant<quietDestroy<T>> {};
+template <class T>
+struct QuietDestroy<std::deque<T, std::allocator<T>>> : std::bool_constant<quietDestroy<T>> {};
+template <class T>
+struct QuietDestroy<std::list<T, std::allocator<T>>> : std::bool_constant<quietDestroy<T>> {};
+template <class T>
+struct QuietDestroy<std::forward_list<T, std::allocator<T>>> : std::bool_constant<quietDestroy<T>> {};
+template <class K, class C>
+struct QuietDestroy<std::set<K, C, std::allocator<K>>>
+    : std::bool_constant<quietDestroy<K> && quietDestroy<C>> {};
+template <class K, class C>
+struct QuietDestroy<std::multiset<K, C, std::allocator<K>>>
+    : std::bool_constant<quietDestroy<K> && quietDestroy<C>> {};
+template <class K, class V, class C>
+struct QuietDestroy<std::map<K, V, C, std::allocator<std::pair<const K, V>>>>
+    : std::bool_constant<quietDestroy<K> && quietDestroy<V> && quietDestroy<C>> {};
+template <class K, class V, class C>
+struct QuietDestroy<std::multimap<K, V, C, std::allocator<std::pair<const K, V>>>>
+    : std::bool_constant<quietDestroy<K> && quietDestroy<V> && quietDestroy<C>> {};
+template <class K, class H, class E>
+struct QuietDestroy<std::unordered_set<K, H, E, std::allocator<K>>>
+    : std::bool_constant<quietDestroy<K> && quietDestroy<H> && quietDestroy<E>> {};
+template <class K, class H, class E>
+struct QuietDestroy<std::unordered_multiset<K, H, E, std::allocator<K>>>
+    : std::bool_constant<quietDestroy<K> && quietDestroy<H> && quietDestroy<E>> {};
+template <class K, class V, class H, class E>
+struct QuietDestroy<std::unordered_map<K, V, H, E, std::allocator<std::pair<const K, V>>>>
+    : std::bool_constant<quietDestroy<K> && quietDestroy<V> && quietDestroy<H> && quietDestroy<E>> {};
+template <class K, class V, class H, class E>
+struct QuietDestroy<std::unordered_multimap<K, V, H, E, std::allocator<std::pair<const K, V>>>>
+    : std::bool_constant<quietDestroy<K> && quietDestroy<V> && quietDestroy<H> && quietDestroy<E>> {};
 
 // How a free destroys a value it holds: a quiet one as part of the free, any other as a caller's
 // code. Types holding both the libraries' handles and a caller's values specialise it, to release
