@@ -42,8 +42,14 @@ class HashSet {
   /// one where a different element shares their hash).
   HashSet(std::initializer_list<T> elements);
 
-  /// The set's map (the same handle: the map is the set); O(1).
-  const Map& asMap() const noexcept { return map_; }
+  /// @{
+  /// The set's map (the same handle: the map is the set); O(1). Of a set that is going (an
+  /// rvalue), the map handle itself, not a reference into the set: moved out (as intoMap), or
+  /// copied (one count) from a const set.
+  const Map& asMap() const& noexcept { return map_; }
+  Map asMap() && noexcept { return std::move(map_); }
+  Map asMap() const&& noexcept { return map_; }
+  /// @}
   /// The set's own map handle, for a caller that gives the set up: moved out, the set left
   /// empty; O(1).
   Map intoMap() && noexcept { return std::move(map_); }
