@@ -331,11 +331,14 @@ template <class K, class V1, class V2, class C>
 }
 
 /// isSubmapOfBy with the value type's ==, the first map's value on the left.
-/// Forces the values it compares.
+/// Forces the values it compares. Holds both maps while it runs, as isSubmapOfBy does: a key's
+/// ==, a value's, or a deferred value's computation may drop the caller's last handle to one.
 template <class K, class V>
 [[nodiscard]] bool isSubmapOf(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   auto eq = [](const V& x1, const V& x2) -> bool { return x1 == x2; };
-  return internal::submapWalk<K, V, V>(eq, 0, Ref<K, V>::of(m1), Ref<K, V>::of(m2));
+  const HashMap<K, V> h1 = m1;
+  const HashMap<K, V> h2 = m2;
+  return internal::submapWalk<K, V, V>(eq, 0, Ref<K, V>::of(h1), Ref<K, V>::of(h2));
 }
 /// @}
 /// @}

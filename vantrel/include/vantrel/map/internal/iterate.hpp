@@ -25,9 +25,11 @@ class HashMap<K, V>::iterator {
  public:
   /// @{
   /// Standard iterator types: a forward iterator over (key, value handle) pairs, handed out by
-  /// value.
+  /// value. To the ranges it is a forward iterator; to the algorithms of C++17, which want
+  /// `reference` to be a true reference for one, an input iterator (building a container from a
+  /// pair of them, or copying them, works as usual).
   using iterator_concept = std::forward_iterator_tag;
-  using iterator_category = std::forward_iterator_tag;
+  using iterator_category = std::input_iterator_tag;
   using value_type = internal::Entry<K, V>;
   using difference_type = std::ptrdiff_t;
   using reference = internal::Entry<K, V>;

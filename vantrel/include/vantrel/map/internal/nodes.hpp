@@ -1116,6 +1116,12 @@ inline constexpr bool quietKey = std::is_arithmetic_v<T> || std::is_enum_v<T> ||
                                  std::is_pointer_v<T> || std::is_same_v<T, std::string>;
 template <class T>
 inline constexpr bool reflexiveEq = quietKey<T> && !std::is_floating_point_v<T>;
+// Types whose ==, hash and ordering run no code of a caller's (an enumeration may have an == of
+// its own): a walk that calls only these and forces no value cannot have the map it walks dropped
+// under it, so it need not hold the map.
+template <class T>
+inline constexpr bool quietCalls =
+    std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_same_v<T, std::string>;
 // Types whose == is the equality of their bytes: integers (characters and bool among them),
 // pointers, and enumerations without an == of their own (one is found as the walks' == finds it).
 template <class T>

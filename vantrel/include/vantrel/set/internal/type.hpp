@@ -82,8 +82,11 @@ template <class T>
 class HashSet<T>::iterator {
  public:
   /// @{
-  /// Standard iterator types: a forward iterator over const elements.
-  using iterator_category = std::forward_iterator_tag;
+  /// Standard iterator types: a forward iterator over const elements to the ranges; an input
+  /// iterator to the algorithms of C++17, since an element lives in the map the iterator holds
+  /// and may go with the iterator.
+  using iterator_concept = std::forward_iterator_tag;
+  using iterator_category = std::input_iterator_tag;
   using value_type = T;
   using difference_type = std::ptrdiff_t;
   using pointer = const T*;
