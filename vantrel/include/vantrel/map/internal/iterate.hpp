@@ -18,7 +18,10 @@ namespace vantrel {
 /// The forward iterator over a map's records in trie order; allocation-free, forces no value.
 /// An iterator from begin() holds the map, as a copy of it does (one count on the root, for it and
 /// for each copy of it): a loop may drop or replace the handle it walks, and the entries it handed
-/// out stay valid while the iterator or any handle of the map lives.
+/// out stay valid while the iterator or any handle of the map lives. An update through the map
+/// given up (`insert(k, v, std::move(m))`) copies what the iterator holds rather than changing it
+/// in place, so the iterator walks on over the map as it was; entries taken from the map with no
+/// iterator or other handle left holding it end at such an update (see Entry).
 /// \headerfile vantrel/map/lazy.hpp
 template <class K, class V>
 class HashMap<K, V>::iterator {
