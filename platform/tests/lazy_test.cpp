@@ -252,7 +252,8 @@ TEST(Lazy, MoveOnlyValuesMoveOutOfASoleCell) {
 
   static_assert(ForceOnRvalue<hs::Lazy<P>> && StarOnRvalue<hs::Lazy<P>>);
   static_assert(!ForceOnRvalue<const hs::Lazy<P>> && !StarOnRvalue<const hs::Lazy<P>>);
-  static_assert(ForceOnRvalue<const hs::Lazy<std::string>> && StarOnRvalue<const hs::Lazy<std::string>>);
+  static_assert(ForceOnRvalue<const hs::Lazy<std::string>> &&
+                StarOnRvalue<const hs::Lazy<std::string>>);
 }
 
 // A moved-from handle is valid: it answers queries, can be assigned, and forcing it is a program
