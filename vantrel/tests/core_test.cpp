@@ -827,6 +827,36 @@ TEST(Lifetime, ComparisonsAndHashesHoldTheMapTheirCallsDrop) {
          const OnKeyCalls on(touch);
          return static_cast<V>(std::hash<KMap>{}(m));
        }},
+      {"union_", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::union_(other, m));
+       }},
+      {"unionWith", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::unionWith([](V a, V b) { return a + b; }, m, other));
+       }},
+      {"intersection", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::intersection(m, other));
+       }},
+      {"intersectionWith", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::intersectionWith([](V a, V b) { return a - b; }, other, m));
+       }},
+      {"difference, the first map", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::difference(m, other));
+       }},
+      {"difference, the second map", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(2);
+         const OnKeyCalls on(touch);
+         return digest(L::difference(other, m));
+       }},
   };
   testing_support::expectWalksKeepTheirMap<KMap>([] { return dropTestMap(); }, keyed);
   testing_support::expectWalksKeepTheirMap<KMap>([] { return deferredDropMap(); }, keyed);
