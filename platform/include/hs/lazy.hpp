@@ -352,27 +352,28 @@ class Lazy {
     else
       detail::sharedMoveOnly();
   }
-  T force() const&&
-    requires std::copy_constructible<T>
-  {
+  // Templates, so that the test waits for a use: T may be incomplete where Lazy<T> is named.
+  template <class U = T>
+    requires std::copy_constructible<U>
+  T force() const&& {
     return force();
   }
-  T force() const&&
-    requires(!std::copy_constructible<T>)
-  = delete;
+  template <class U = T>
+    requires(!std::copy_constructible<U>)
+  T force() const&& = delete;
   /// @}
   /// @{
   /// force(); on a going handle, the value (as force()).
   const T& operator*() const& { return force(); }
   T operator*() && { return std::move(*this).force(); }
-  T operator*() const&&
-    requires std::copy_constructible<T>
-  {
+  template <class U = T>
+    requires std::copy_constructible<U>
+  T operator*() const&& {
     return force();
   }
-  T operator*() const&&
-    requires(!std::copy_constructible<T>)
-  = delete;
+  template <class U = T>
+    requires(!std::copy_constructible<U>)
+  T operator*() const&& = delete;
   /// @}
   /// @{
   /// &force(). Not on a going handle, where it would point into what goes with it: `*` gives the
