@@ -200,6 +200,11 @@ TEST(Value1, PartsOfATemporaryOutliveIt) {
   const hs::Lazy<Vec>& g = LL(That1(Vec{4, 5})).gPart();
   const LL kept(Vec{6}, Vec{7});
   const hs::Lazy<Vec> shared = LL(kept).gPart();
+  // So is the part of a This1 or That1 waiting for its other functor.
+  const hs::Lazy<Vec>& waiting = This1(Vec{8, 9}).value();
+  const hs::Lazy<Vec>& waitingThat = That1(Vec{10}).value();
+  EXPECT_EQ(waiting.force(), (Vec{8, 9}));
+  EXPECT_EQ(waitingThat.force(), (Vec{10}));
   EXPECT_EQ(total, 3);
   EXPECT_EQ(g.force(), (Vec{4, 5}));
   EXPECT_TRUE(hs::ptrEq(shared, kept.gPart()));

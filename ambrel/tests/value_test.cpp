@@ -80,6 +80,11 @@ TEST(Value, FieldsOfATemporaryOutliveIt) {
   const Int& there = check().there().force();
   const Checked kept = check();
   const hs::Lazy<Int> shared = Checked(kept).there();
+  // So is the value of a This or That waiting for its other type.
+  const hs::Lazy<Notes>& waiting = This(Notes{note, note, note}).value();
+  const hs::Lazy<Notes>& waitingThat = That(Notes{note}).value();
+  EXPECT_EQ(waiting->size(), 3U);
+  EXPECT_EQ(waitingThat->size(), 1U);
   EXPECT_EQ(total, 2 * note.size());
   EXPECT_EQ(here->size(), 1U);
   EXPECT_EQ(there, 5);

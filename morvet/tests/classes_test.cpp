@@ -84,6 +84,11 @@ TEST(Handles, LayersOfATemporaryOutliveIt) {
   const hs::Lazy<NatLayer>& cell = nat(1).cell();
   const Nat kept = nat(1);
   const NatLayer& shared = Nat(kept).unFix();
+  // So are the fields of a layer that is going.
+  const std::int64_t& head = fromVector({4, 5}).unFix().head();
+  const IntList& rest = morvet::unFix(fromVector({6, 7})).rest();
+  EXPECT_EQ(head, 4);
+  EXPECT_EQ(rest, fromVector({7}));
   EXPECT_EQ(kids, 4U);
   EXPECT_EQ(*layer, nat(1));
   EXPECT_EQ(*unwrapped, nat(2));

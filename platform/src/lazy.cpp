@@ -14,6 +14,10 @@
 namespace hs::detail {
 
 void CellBase::rethrow() const { throw ProgramError("hs::Lazy: forced after it was moved from"); }
+void sharedMoveOnly() {
+  throw ProgramError(
+      "hs::Lazy: the move-only value of a shared cell cannot be taken from a going handle");
+}
 
 const char* ForceOutOfMemory::what() const noexcept {
   return "hs::Lazy: out of memory while forcing";

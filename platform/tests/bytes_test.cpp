@@ -129,6 +129,18 @@ std::vector<std::size_t> chunkSizes(const hs::LazyByteString& s) {
   return out;
 }
 
+// The chunks of a string that is going are the list itself, not a reference into the string.
+TEST(LazyByteString, ChunksOfATemporaryOutliveIt) {
+  std::size_t total = 0;
+  for (const hs::ByteString& c :
+       hs::LazyByteString::pack(std::vector<std::uint8_t>(100, 1)).toChunks())
+    total += c.size();
+  const hs::List<hs::ByteString>& chunks =
+      hs::LazyByteString(hs::ByteString(std::string(80, 'c'))).toChunks();
+  EXPECT_EQ(total, 100U);
+  EXPECT_EQ(chunks.head().size(), 80U);
+}
+
 TEST(LazyByteString, PackFillsGrowingChunks) {
   std::vector<std::uint8_t> bytes(200);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -217,6 +218,42 @@ TEST(Lazy, AccessorsOnATemporaryGiveTheValue) {
   EXPECT_EQ(shared.text, text);
   EXPECT_EQ(fromConst.text, text);
   EXPECT_EQ(kept->text, text);
+}
+
+template <class L>
+concept ForceOnRvalue = requires(L&& l) { std::forward<L>(l).force(); };
+template <class L>
+concept StarOnRvalue = requires(L&& l) { *std::forward<L>(l); };
+
+// A move-only value moves out of a going handle that alone holds its cell, evaluated or not; a
+// cell shared with another handle cannot give it up, so taking it fails and leaves the cell as
+// it was; a const going handle cannot give it up at all (it does not compile).
+TEST(Lazy, MoveOnlyValuesMoveOutOfASoleCell) {
+  using P = std::unique_ptr<int>;
+  const P sole = hs::Lazy<P>(std::make_unique<int>(1)).force();
+  const P deferred = *hs::Lazy<P>::defer([] { return std::make_unique<int>(2); });
+  hs::Lazy<P> kept = hs::delay([] { return std::make_unique<int>(3); });
+  P taken = *std::move(kept);
+  ASSERT_TRUE(sole && deferred && taken);
+  EXPECT_EQ(*sole + *deferred + *taken, 6);
+
+  const hs::Lazy<P> shared = std::make_unique<int>(4);
+  const int* at = shared->get();
+  hs::Lazy<P> other = shared;
+  const std::string message =
+      "hs::Lazy: the move-only value of a shared cell cannot be taken from a going handle";
+  EXPECT_EQ(testing_support::programError([&] { (void)std::move(other).force(); }), message);
+  EXPECT_EQ(testing_support::programError([&] { (void)*std::move(other); }), message);
+  static const hs::Lazy<P> forever = hs::Lazy<P>::immortal(nullptr);  // never freed: reachable
+  EXPECT_EQ(testing_support::programError([&] { (void)hs::Lazy<P>(forever).force(); }), message);
+  EXPECT_EQ(shared->get(), at);
+  EXPECT_EQ(other->get(), at);
+  EXPECT_EQ(**other, 4);
+
+  static_assert(ForceOnRvalue<hs::Lazy<P>> && StarOnRvalue<hs::Lazy<P>>);
+  static_assert(!ForceOnRvalue<const hs::Lazy<P>> && !StarOnRvalue<const hs::Lazy<P>>);
+  static_assert(ForceOnRvalue<const hs::Lazy<std::string>> &&
+                StarOnRvalue<const hs::Lazy<std::string>>);
 }
 
 // A moved-from handle is valid: it answers queries, can be assigned, and forcing it is a program

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -257,6 +258,9 @@ TEST(List, HeadOfATemporaryIsTheElement) {
   for (char c : List<std::string>::cons(text, List<std::string>{}).head()) total += c == 'x';
   const List<std::string> kept{text};
   const std::string& shared = List<std::string>(kept).head();
+  // So is the rest of the list at an iterator that is going.
+  const List<std::string>& rest = std::next(List<std::string>{text, text, text}.begin()).rest();
+  EXPECT_EQ(rest.toVector(), std::vector<std::string>(2, text));
   EXPECT_EQ(head, text);
   EXPECT_EQ(total, text.size());
   EXPECT_EQ(shared, text);

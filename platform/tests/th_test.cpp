@@ -204,6 +204,21 @@ TEST(ThSyntax, MovedFromHandlesAreValid) {
        .movedText = "TyConI (" + unitDec + ")"});
 }
 
+// The form of a handle that is going is the form itself, not a reference into the node that
+// handle may have been the last to hold.
+TEST(ThSyntax, FormsOfATemporaryOutliveIt) {
+  const Name intN = th::mkNameG_tc("ghc-prim", "GHC.Types", "Int");
+  const th::Type::Node& type = th::Type(th::AppT{th::ListT{}, th::ConT{intN}}).node();
+  const Exp::Node& exp = app(var(fromList_), lit(th::integerL(7))).node();
+  const th::Con::Node& con = th::Con(th::NormalC{leafCon, {}}).node();
+  const th::Type kept(th::ConT{intN});
+  const th::Type::Node shared = th::Type(kept).node();
+  EXPECT_EQ(std::get<th::AppT>(type).arg, th::Type(th::ConT{intN}));
+  EXPECT_EQ(std::get<th::AppE>(exp).arg, lit(th::integerL(7)));
+  EXPECT_EQ(std::get<th::NormalC>(con).name, leafCon);
+  EXPECT_EQ(std::get<th::ConT>(shared).name, intN);
+}
+
 TEST(ThNames, ConstructionAndText) {
   struct Case {
     std::string text;

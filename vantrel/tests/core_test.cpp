@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -621,8 +622,22 @@ void expectMultiPassAlgorithms(const M& m) {
   }
 }
 
+// The iterators hand out entries by value (the set's, references into the map its iterator
+// holds), so they claim no more than an input iterator to the C++17 algorithms, and a forward
+// iterator to the ranges.
+template <class It>
+constexpr bool forwardConceptInputCategory =
+    std::is_same_v<typename It::iterator_concept, std::forward_iterator_tag> &&
+    std::is_same_v<typename std::iterator_traits<It>::iterator_category, std::input_iterator_tag> &&
+    std::forward_iterator<It>;
+
 TEST(Iteration, TheMapIsAForwardRange) {
   using M = HashMap<std::int64_t, std::int64_t>;
+  using S = vantrel::HashSet<std::int64_t>;
+  static_assert(forwardConceptInputCategory<M::iterator>);
+  static_assert(forwardConceptInputCategory<HashMap<std::string, std::string>::iterator>);
+  static_assert(forwardConceptInputCategory<S::iterator>);
+  static_assert(std::ranges::forward_range<M> && std::ranges::forward_range<S>);
   EXPECT_TRUE(std::ranges::forward_range<M>);
   EXPECT_TRUE(std::ranges::forward_range<vantrel::HashSet<std::int64_t>>);
   M m;
@@ -644,6 +659,21 @@ TEST(Iteration, ALoopMayReplaceTheMapItWalks) {
   }
   EXPECT_TRUE(m.empty());
   EXPECT_EQ(seen, 300 * 301 / 2);
+  // Updates through a map given up change in place only nodes nobody else holds: the iterator
+  // holds the map, so it walks the map as it was while the loop erases and inserts.
+  for (std::int64_t i = 0; i < 300; ++i)
+    m = L::insert(i, "value number " + std::to_string(i), std::move(m));
+  seen = 0;
+  for (auto it = m.begin(); it != m.end(); ++it) {
+    const std::int64_t k = it->key;
+    m = L::erase(k, std::move(m));
+    m = L::insert(k + 1000, std::string("new"), std::move(m));
+    seen += k + 1;
+    EXPECT_EQ(*it->value, "value number " + std::to_string(k));
+    expectValid(m, "erased " + std::to_string(k));
+  }
+  EXPECT_EQ(seen, 300 * 301 / 2);
+  EXPECT_EQ(L::size(m), 300);
 }
 
 // ---- Walks whose caller's function drops the walked map -------------------------------------
@@ -740,6 +770,120 @@ TEST(Lifetime, WalksHoldTheMapTheirFunctionDrops) {
          V sum = 0;
          (void)L::liftRnf([&](V v) { touch(); sum += v; }, m);
          return sum;
+       }},
+  });
+}
+
+// The map of dropTestMap's keys whose values are deferred, each computation noting a key call.
+KMap deferredDropMap() {
+  KMap m;
+  for (std::int64_t i = 0; i < 300; ++i)
+    m = L::insert(dropTestKey(i), hs::delay([i] { testing_support::keyCalled(); return i * 3; }),
+                  std::move(m));
+  return m;
+}
+// Quiet keys, deferred values noting a key call.
+using IMap = HashMap<std::int64_t, std::int64_t>;
+IMap deferredIntMap() {
+  IMap m;
+  for (std::int64_t i = 0; i < 300; ++i)
+    m = L::insert(i, hs::delay([i] { testing_support::keyCalled(); return i * 3; }), std::move(m));
+  return m;
+}
+
+// The walks with the types' own ==, ordering and hash run a caller's code as well: the keys'
+// == and hash, and the computations of deferred values they force. Where that code drops the
+// caller's last handle, they read on what they hold.
+TEST(Lifetime, ComparisonsAndHashesHoldTheMapTheirCallsDrop) {
+  using V = std::int64_t;
+  using testing_support::OnKeyCalls;
+  // Each walk meets the other map before the calls are watched: building it calls the keys too.
+  const std::vector<testing_support::DropWalk<KMap>> keyed = {
+      {"==, the first map", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap();
+         const OnKeyCalls on(touch);
+         return V{m == other};
+       }},
+      {"==, the second map", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap();
+         const OnKeyCalls on(touch);
+         return V{other == m};
+       }},
+      {"isSubmapOf, the first map", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap();
+         const OnKeyCalls on(touch);
+         return V{L::isSubmapOf(m, other)};
+       }},
+      {"isSubmapOf, the second map", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return V{L::isSubmapOf(other, m)};
+       }},
+      {"hashWithSalt", [](const KMap& m, const auto& touch) {
+         const OnKeyCalls on(touch);
+         return L::hashWithSalt(5, m);
+       }},
+      {"std::hash", [](const KMap& m, const auto& touch) {
+         const OnKeyCalls on(touch);
+         return static_cast<V>(std::hash<KMap>{}(m));
+       }},
+      {"union_", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::union_(other, m));
+       }},
+      {"unionWith", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::unionWith([](V a, V b) { return a + b; }, m, other));
+       }},
+      {"intersection", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::intersection(m, other));
+       }},
+      {"intersectionWith", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::intersectionWith([](V a, V b) { return a - b; }, other, m));
+       }},
+      {"difference, the first map", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(3);
+         const OnKeyCalls on(touch);
+         return digest(L::difference(m, other));
+       }},
+      {"difference, the second map", [](const KMap& m, const auto& touch) {
+         const KMap other = dropTestMap(2);
+         const OnKeyCalls on(touch);
+         return digest(L::difference(other, m));
+       }},
+  };
+  testing_support::expectWalksKeepTheirMap<KMap>([] { return dropTestMap(); }, keyed);
+  testing_support::expectWalksKeepTheirMap<KMap>([] { return deferredDropMap(); }, keyed);
+  testing_support::expectWalksKeepTheirMap<IMap>([] { return deferredIntMap(); }, {
+      {"==", [](const IMap& m, const auto& touch) {
+         const IMap other = deferredIntMap();
+         const OnKeyCalls on(touch);
+         return V{m == other};
+       }},
+      {"compare", [](const IMap& m, const auto& touch) {
+         const IMap other = L::insert(299, V{0}, deferredIntMap());
+         const OnKeyCalls on(touch);
+         return static_cast<V>(L::compare(m, other));
+       }},
+      {"<", [](const IMap& m, const auto& touch) {
+         const IMap other = L::insert(299, V{0}, deferredIntMap());
+         const OnKeyCalls on(touch);
+         return V{other < m};
+       }},
+      {"hash", [](const IMap& m, const auto& touch) {
+         const OnKeyCalls on(touch);
+         return L::hash(m);
+       }},
+      {"isSubmapOf", [](const IMap& m, const auto& touch) {
+         const IMap other = deferredIntMap();
+         const OnKeyCalls on(touch);
+         return V{L::isSubmapOf(m, other)};
        }},
   });
 }

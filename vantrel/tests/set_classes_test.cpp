@@ -51,10 +51,16 @@ int storedTag(const KSet& s, std::int64_t id) {
 // The map of a set that is going is the map itself, not a reference into the set.
 TEST(SetMap, IntoMapOfATemporaryIsTheMap) {
   const KMap& m = S::fromList({key(1, 1), key(2, 2)}).intoMap();
+  const KMap& viewed = S::fromList({key(5, 5), key(6, 6), key(7, 7)}).asMap();
   std::int64_t ids = 0;
   for (const auto& r : S::fromList({key(3, 3), key(4, 4)}).intoMap()) ids += r.key.id;
+  for (const auto& r : S::fromList({key(8, 8)}).asMap()) ids += r.key.id;
+  const KSet kept = S::fromList({key(9, 9)});
+  const KMap shared = KSet(kept).asMap();
   EXPECT_EQ(vantrel::lazy::size(m), 2);
-  EXPECT_EQ(ids, 7);
+  EXPECT_EQ(vantrel::lazy::size(viewed), 3);
+  EXPECT_EQ(ids, 15);
+  EXPECT_TRUE(vantrel::internal::ptrEq(shared, kept.asMap()));
 }
 
 // A moved-from set is the empty set: queried, compared, shown and assigned as one.

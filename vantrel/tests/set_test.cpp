@@ -608,6 +608,34 @@ TEST(SetLifetime, WalksHoldTheSetTheirFunctionDrops) {
   });
 }
 
+// ==, isSubsetOf and the hash call the elements' own == and hash, which may drop the caller's last
+// handle to a set as a function given does.
+TEST(SetLifetime, ComparisonsAndHashesHoldTheSetTheirCallsDrop) {
+  using V = std::int64_t;
+  using testing_support::OnKeyCalls;
+  testing_support::expectWalksKeepTheirMap<KSet>([] { return dropTestSet(); }, {
+      {"==, the first set", [](const KSet& m, const auto& touch) {
+         const KSet other = dropTestSet();
+         const OnKeyCalls on(touch);
+         return V{m == other};
+       }},
+      {"==, the second set", [](const KSet& m, const auto& touch) {
+         const KSet other = dropTestSet();
+         const OnKeyCalls on(touch);
+         return V{other == m};
+       }},
+      {"isSubsetOf", [](const KSet& m, const auto& touch) {
+         const KSet other = dropTestSet();
+         const OnKeyCalls on(touch);
+         return V{S::isSubsetOf(m, other)};
+       }},
+      {"hash", [](const KSet& m, const auto& touch) {
+         const OnKeyCalls on(touch);
+         return S::hash(m);
+       }},
+  });
+}
+
 }  // namespace
 
 namespace {

@@ -42,9 +42,15 @@ class ListF {
   /// Whether it is Cons.
   [[nodiscard]] bool isCons() const noexcept { return cell_.has_value(); }
   /// @{
-  /// The fields of a Cons (std::bad_optional_access on Nil).
-  [[nodiscard]] const A& head() const { return cell_.value().first; }
-  [[nodiscard]] const R& rest() const { return cell_.value().second; }
+  /// The fields of a Cons (std::bad_optional_access on Nil). Of a layer that is going (an
+  /// rvalue), the field itself, not a reference into the layer: moved out (copied from a const
+  /// one).
+  [[nodiscard]] const A& head() const& { return cell_.value().first; }
+  [[nodiscard]] A head() && { return std::move(cell_.value().first); }
+  [[nodiscard]] A head() const&& { return cell_.value().first; }
+  [[nodiscard]] const R& rest() const& { return cell_.value().second; }
+  [[nodiscard]] R rest() && { return std::move(cell_.value().second); }
+  [[nodiscard]] R rest() const&& { return cell_.value().second; }
   /// @}
 
   /// Both Nil, or both Cons with equal fields (by their types' ==).

@@ -294,8 +294,13 @@ class LazyByteString {
   }
   /// @}
 
-  /// The chunks, all non-empty.
-  [[nodiscard]] const List<ByteString>& toChunks() const noexcept { return chunks_; }
+  /// @{
+  /// The chunks, all non-empty. Of a string that is going (an rvalue), the list itself, not a
+  /// reference into the string: moved out (copied, one count, from a const one).
+  [[nodiscard]] const List<ByteString>& toChunks() const& noexcept { return chunks_; }
+  [[nodiscard]] List<ByteString> toChunks() && noexcept { return std::move(chunks_); }
+  [[nodiscard]] List<ByteString> toChunks() const&& noexcept { return chunks_; }
+  /// @}
   /// Every byte in one strict string, in one new buffer (a single chunk is shared); forces every
   /// chunk.
   [[nodiscard]] ByteString toStrict() const;

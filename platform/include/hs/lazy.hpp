@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -73,6 +74,9 @@ inline void release(CellBase* c) noexcept {
 // itself fails (memory runs out), every cell it claimed is given back unrun, so a later demand
 // tries again, and the failure, a ForceOutOfMemory, propagates.
 void forceSlow(CellBase* c);
+
+// Reports taking a move-only value out of a going handle whose cell is shared.
+[[noreturn]] void sharedMoveOnly();
 
 // The failure of a forcing that ran out of memory; a computation that lets it pass is not settled
 // by it.
@@ -329,7 +333,11 @@ class Lazy {
   ///
   /// On a handle that is going (an rvalue) the value itself is returned, not a reference into a
   /// cell the handle may have been the last to hold: moved out when the cell is evaluated and held
-  /// by this handle alone, copied otherwise (a trivially copyable value is always copied).
+  /// by this handle alone, copied otherwise (a trivially copyable value is always copied). A value
+  /// that cannot be copied only moves out: from a cell that other handles share (or a cell never
+  /// freed) taking it is the program error "hs::Lazy: the move-only value of a shared cell cannot
+  /// be taken from a going handle", the cell left as it was, and a const going handle does not
+  /// compile.
   const T& force() const& {
     if constexpr (detail::unboxable<T>)
       if (cell_ == nullptr) return inline_.value;
@@ -339,15 +347,33 @@ class Lazy {
     const T& v = force();
     if constexpr (!std::is_trivially_copyable_v<T>)
       if (T* sole = cell_->soleValue()) return std::move(*sole);
-    return v;
+    if constexpr (std::copy_constructible<T>)
+      return v;
+    else
+      detail::sharedMoveOnly();
   }
-  T force() const&& { return force(); }
+  // Templates, so that the test waits for a use: T may be incomplete where Lazy<T> is named.
+  template <class U = T>
+    requires std::copy_constructible<U>
+  T force() const&& {
+    return force();
+  }
+  template <class U = T>
+    requires(!std::copy_constructible<U>)
+  T force() const&& = delete;
   /// @}
   /// @{
   /// force(); on a going handle, the value (as force()).
   const T& operator*() const& { return force(); }
   T operator*() && { return std::move(*this).force(); }
-  T operator*() const&& { return force(); }
+  template <class U = T>
+    requires std::copy_constructible<U>
+  T operator*() const&& {
+    return force();
+  }
+  template <class U = T>
+    requires(!std::copy_constructible<U>)
+  T operator*() const&& = delete;
   /// @}
   /// @{
   /// &force(). Not on a going handle, where it would point into what goes with it: `*` gives the

@@ -157,8 +157,14 @@ class List {
     }
     /// Whether the list ends here; forces the cell here.
     [[nodiscard]] friend bool operator==(const iterator& a, std::default_sentinel_t) { return a.at_.null(); }
-    /// The rest of the list from this position.
-    [[nodiscard]] const List& rest() const noexcept { return at_; }
+    /// @{
+    /// The rest of the list from this position. Of an iterator that is going (an rvalue), the
+    /// list itself, not a reference into the iterator: moved out (copied, one count, from a const
+    /// one).
+    [[nodiscard]] const List& rest() const& noexcept { return at_; }
+    [[nodiscard]] List rest() && noexcept { return std::move(at_); }
+    [[nodiscard]] List rest() const&& noexcept { return at_; }
+    /// @}
 
    private:
     List at_;

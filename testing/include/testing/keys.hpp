@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@ struct Key {
 struct KeyLog {
   std::vector<std::pair<int, int>> eqCalls;
   int hashCalls = 0;
+  std::function<void()> onCall;  // run at every == and hash call while set (clear() keeps it)
   void clear() {
     eqCalls.clear();
     hashCalls = 0;
@@ -34,8 +36,20 @@ inline KeyLog& keyLog() {
   return log;
 }
 
+// Runs f at every == and hash call of the thread's keys while it lives.
+struct OnKeyCalls {
+  explicit OnKeyCalls(std::function<void()> f) { keyLog().onCall = std::move(f); }
+  OnKeyCalls(const OnKeyCalls&) = delete;
+  OnKeyCalls& operator=(const OnKeyCalls&) = delete;
+  ~OnKeyCalls() { keyLog().onCall = nullptr; }
+};
+inline void keyCalled() {
+  if (keyLog().onCall) keyLog().onCall();
+}
+
 inline bool operator==(const Key& a, const Key& b) {
   keyLog().eqCalls.emplace_back(a.tag, b.tag);
+  testing_support::keyCalled();
   return a.id == b.id;
 }
 inline std::ostream& operator<<(std::ostream& o, const Key& k) {
@@ -102,10 +116,12 @@ template <>
 struct hs::Hashable<testing_support::Key> {
   static std::int64_t hash(const testing_support::Key& k) {
     ++testing_support::keyLog().hashCalls;
+    testing_support::keyCalled();
     return static_cast<std::int64_t>(k.h);
   }
   static std::int64_t hashWithSalt(std::int64_t salt, const testing_support::Key& k) {
     ++testing_support::keyLog().hashCalls;
+    testing_support::keyCalled();
     return hs::saltedWordHash(salt, k.h);
   }
 };

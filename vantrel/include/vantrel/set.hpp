@@ -6,8 +6,10 @@
 /// vantrel/set/show.hpp, vantrel/set/read.hpp and vantrel/set/classes.hpp). Costs are the map's:
 /// a single-element operation hashes its element once and walks one branch node per level, O(log n)
 /// expected. A walk that calls the caller's function, and an iterator from begin(), holds the set it
-/// walks, so the function or a loop's body may drop or replace the caller's handle. A program calls
-/// the operations through vantrel::set: `vantrel::set::insert(x, s)`.
+/// walks, so the function or a loop's body may drop or replace the caller's handle; so do ==
+/// (for elements whose == may run a caller's code), the ordering and the hash. The single-element
+/// operations do not: an element's hash and == must not drop the caller's last handle to the set.
+/// A program calls the operations through vantrel::set: `vantrel::set::insert(x, s)`.
 #pragma once
 
 // The operations are declared in vantrel::internal::set and exported here with using-declarations;

@@ -310,8 +310,13 @@ class ThisValue {
  public:
   /// The waiting first value (the cell is kept, not evaluated).
   explicit ThisValue(hs::Lazy<A> a) noexcept : value_(std::move(a)) {}
-  /// The first value's cell.
-  [[nodiscard]] const hs::Lazy<A>& value() const noexcept { return value_; }
+  /// @{
+  /// The first value's cell. Of one that is going (an rvalue), the handle itself, not a reference
+  /// into what goes: moved out (copied, one count, from a const one).
+  [[nodiscard]] const hs::Lazy<A>& value() const& noexcept { return value_; }
+  [[nodiscard]] hs::Lazy<A> value() && noexcept { return std::move(value_); }
+  [[nodiscard]] hs::Lazy<A> value() const&& noexcept { return value_; }
+  /// @}
 
  private:
   hs::Lazy<A> value_;
@@ -322,8 +327,13 @@ class ThatValue {
  public:
   /// The waiting second value (the cell is kept, not evaluated).
   explicit ThatValue(hs::Lazy<B> b) noexcept : value_(std::move(b)) {}
-  /// The second value's cell.
-  [[nodiscard]] const hs::Lazy<B>& value() const noexcept { return value_; }
+  /// @{
+  /// The second value's cell. Of one that is going (an rvalue), the handle itself, not a reference
+  /// into what goes: moved out (copied, one count, from a const one).
+  [[nodiscard]] const hs::Lazy<B>& value() const& noexcept { return value_; }
+  [[nodiscard]] hs::Lazy<B> value() && noexcept { return std::move(value_); }
+  [[nodiscard]] hs::Lazy<B> value() const&& noexcept { return value_; }
+  /// @}
 
  private:
   hs::Lazy<B> value_;

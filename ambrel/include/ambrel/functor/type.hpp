@@ -155,8 +155,13 @@ class This1Value {
  public:
   /// The waiting part (the cell is kept, not evaluated).
   explicit This1Value(hs::Lazy<FA> x) noexcept : value_(std::move(x)) {}
-  /// The part's cell.
-  [[nodiscard]] const hs::Lazy<FA>& value() const noexcept { return value_; }
+  /// @{
+  /// The part's cell. Of one that is going (an rvalue), the handle itself, not a reference
+  /// into what goes: moved out (copied, one count, from a const one).
+  [[nodiscard]] const hs::Lazy<FA>& value() const& noexcept { return value_; }
+  [[nodiscard]] hs::Lazy<FA> value() && noexcept { return std::move(value_); }
+  [[nodiscard]] hs::Lazy<FA> value() const&& noexcept { return value_; }
+  /// @}
 
  private:
   hs::Lazy<FA> value_;
@@ -167,8 +172,13 @@ class That1Value {
  public:
   /// The waiting part (the cell is kept, not evaluated).
   explicit That1Value(hs::Lazy<GA> y) noexcept : value_(std::move(y)) {}
-  /// The part's cell.
-  [[nodiscard]] const hs::Lazy<GA>& value() const noexcept { return value_; }
+  /// @{
+  /// The part's cell. Of one that is going (an rvalue), the handle itself, not a reference
+  /// into what goes: moved out (copied, one count, from a const one).
+  [[nodiscard]] const hs::Lazy<GA>& value() const& noexcept { return value_; }
+  [[nodiscard]] hs::Lazy<GA> value() && noexcept { return std::move(value_); }
+  [[nodiscard]] hs::Lazy<GA> value() const&& noexcept { return value_; }
+  /// @}
 
  private:
   hs::Lazy<GA> value_;

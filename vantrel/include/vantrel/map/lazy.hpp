@@ -10,7 +10,10 @@
 /// that path (copying the path: each copied level counts up its children once) and the new entry.
 /// An operation that changes nothing returns its input map itself. An operation that calls the
 /// caller's function holds the maps it walks while it runs (one count on each root), as an iterator
-/// from begin() does: the function, or a loop's body, may drop or replace the caller's handle.
+/// from begin() does: the function, or a loop's body, may drop or replace the caller's handle. So
+/// do ==, the ordering, the hash and isSubmapOf, whose key calls and value forcing may run a
+/// caller's code. The single-key operations (lookup, member, insert, erase, ...) do not: a key's
+/// hash and == must not drop the caller's last handle to the map they are given.
 ///
 /// A program calls the operations through this namespace: `vantrel::lazy::insert(k, v, m)`.
 #pragma once

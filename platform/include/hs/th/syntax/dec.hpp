@@ -8,7 +8,9 @@
 /// through hs::withStack.
 ///
 /// Each of the three reads its form with `node()`, `get_if<C>()` (the form's fields when built
-/// with C, else null) and `is<C>()`; `identity()` is its node's address. Building one allocates
+/// with C, else null) and `is<C>()`; `identity()` is its node's address. `node()` of a value that
+/// is going (an rvalue) is a copy of the form (its fields' handles counted once more), not a
+/// reference into a node the value may have been the last to hold. Building one allocates
 /// its node; copying one copies a pointer. Moving one leaves the source valid, holding the unit's
 /// value of its kind, one static node that no count touches: the constructor
 /// `NormalC GHC.Tuple.() []`, the declaration `data () = ()` (a `DataD`), the information `TyConI`
@@ -44,7 +46,8 @@ class SyntaxNode {
       C&& c)  // NOLINT: every form converts to its value
       : node_(std::in_place, std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
-  [[nodiscard]] const V& node() const noexcept { return *node_; }
+  [[nodiscard]] const V& node() const& noexcept { return *node_; }
+  [[nodiscard]] V node() const&& { return *node_; }
   template <class C>
   [[nodiscard]] const C* get_if() const noexcept {
     return std::get_if<C>(node_.get());

@@ -101,8 +101,12 @@ class Exp {
   Exp(C&& c)  // NOLINT: every constructor of the syntax is an expression
       : node_(std::in_place, std::forward<C>(c)) {}
 
-  /// The form.
-  [[nodiscard]] const Node& node() const noexcept;
+  /// @{
+  /// The form. Of an expression that is going (an rvalue), a copy of the form (its fields'
+  /// handles counted once more), not a reference into a node it may have been the last to hold.
+  [[nodiscard]] const Node& node() const& noexcept;
+  [[nodiscard]] Node node() const&&;
+  /// @}
   /// The constructor's fields when the expression is built with C, else null.
   template <class C>
   [[nodiscard]] const C* get_if() const noexcept;
@@ -166,7 +170,8 @@ struct TupE {
 
 // The members and friends of Exp declared above, defined (and documented there).
 /// \cond
-[[nodiscard]] inline const Exp::Node& Exp::node() const noexcept { return *node_; }
+[[nodiscard]] inline const Exp::Node& Exp::node() const& noexcept { return *node_; }
+[[nodiscard]] inline Exp::Node Exp::node() const&& { return *node_; }
 template <class C>
 [[nodiscard]] const C* Exp::get_if() const noexcept {
   return std::get_if<C>(node_.get());

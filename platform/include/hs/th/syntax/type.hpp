@@ -143,8 +143,12 @@ class Type {
   /// Releases the node; the last holder frees it and every node only it kept alive, in a loop.
   ~Type();
 
-  /// The form.
-  [[nodiscard]] const Node& node() const noexcept;
+  /// @{
+  /// The form. Of a type that is going (an rvalue), a copy of the form (its fields' handles
+  /// counted once more), not a reference into a node it may have been the last to hold.
+  [[nodiscard]] const Node& node() const& noexcept;
+  [[nodiscard]] Node node() const&&;
+  /// @}
   /// The form's fields when the type is built with C, else null.
   template <class C>
   [[nodiscard]] const C* get_if() const noexcept;
@@ -208,8 +212,13 @@ class TyVarBndr {
   TyVarBndr(KindedTV<Flag> b) : node_(std::move(b)) {}  // NOLINT
   /// @}
 
-  /// The form.
-  [[nodiscard]] const Node& node() const noexcept { return node_; }
+  /// @{
+  /// The form. Of a binder that is going (an rvalue), the form itself, moved out (copied from a
+  /// const one).
+  [[nodiscard]] const Node& node() const& noexcept { return node_; }
+  [[nodiscard]] Node node() && { return std::move(node_); }
+  [[nodiscard]] Node node() const&& { return node_; }
+  /// @}
   /// The form's fields when the binder is built with C, else null.
   template <class C>
   [[nodiscard]] const C* get_if() const noexcept {
@@ -420,7 +429,8 @@ inline Type& Type::operator=(Type&& o) noexcept {
 }
 inline Type::~Type() { detail::releaseType(cell_); }
 
-[[nodiscard]] inline const Type::Node& Type::node() const noexcept { return cell_->node; }
+[[nodiscard]] inline const Type::Node& Type::node() const& noexcept { return cell_->node; }
+[[nodiscard]] inline Type::Node Type::node() const&& { return cell_->node; }
 template <class C>
 [[nodiscard]] const C* Type::get_if() const noexcept {
   return std::get_if<C>(&cell_->node);

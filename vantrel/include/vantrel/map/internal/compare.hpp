@@ -498,10 +498,14 @@ template <class CK, class CV, class K1, class V1, class K2, class V2>
 /// @{
 
 /// The ordering of x and y: liftCompare with the value type's own comparison (forcing the values it
-/// reaches). The operators <, <=, >, >= and <=> are this walk too.
+/// reaches). The operators <, <=, >, >= and <=> are this walk too. Holds both maps while it runs
+/// (one count on each root): the keys' comparison, or a deferred value's computation, may drop
+/// the caller's last handle to one.
 template <class K, class V>
 [[nodiscard]] hs::Ordering compare(const HashMap<K, V>& x, const HashMap<K, V>& y) {
-  return internal::cmp(detail::Compare{}, detail::Compare{}, x, y);
+  const HashMap<K, V> hx = x;
+  const HashMap<K, V> hy = y;
+  return internal::cmp(detail::Compare{}, detail::Compare{}, hx, hy);
 }
 /// x when it is the greater, else y (so y on a tie).
 /// One comparison (see compare); gives back the argument's handle itself.
@@ -535,10 +539,14 @@ namespace vantrel {
 /// @{
 
 /// Equality: the same keys and, for each key, equal values (the value type's ==, forcing the values
-/// it reaches). Walks both maps in step, O(n), stopping at the first difference.
+/// it reaches). Walks both maps in step, O(n), stopping at the first difference. Holds both maps
+/// while it runs (one count on each root): a key's ==, or a deferred value's computation, may drop
+/// the caller's last handle to one.
 template <class K, class V>
 bool operator==(const HashMap<K, V>& x, const HashMap<K, V>& y) {
-  return internal::equal1(internal::detail::Equal{}, x, y);
+  const HashMap<K, V> hx = x;
+  const HashMap<K, V> hy = y;
+  return internal::equal1(internal::detail::Equal{}, hx, hy);
 }
 /// compare(x, y) as a std::weak_ordering.
 template <class K, class V>

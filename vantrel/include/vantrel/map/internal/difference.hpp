@@ -158,6 +158,21 @@ HashMap<K, V> copyRoot(const HashMap<K, V>& m) {
   }
 }
 
+// The difference of maps the caller holds while it runs.
+template <class K, class V, class W>
+HashMap<K, V> differenceOf(const HashMap<K, V>& m1, const HashMap<K, W>& m2) {
+  if constexpr (quietKey<K>) {
+    Step<K, V> r = internal::differenceWalk<K, V, W>(0, Ref<K, V>::of(m1), Ref<K, W>::of(m2));
+    return r.changed ? std::move(r.node).toMap() : internal::copyRoot(m1);
+  } else {
+    HashMap<K, V> acc;
+    for (const auto& r : m1)
+      if (!internal::lookupU<K, W>(r.key, m2))
+        acc = internal::unsafeInsert<K, V>(r.key, r.value, acc);
+    return acc;
+  }
+}
+
 /// \addtogroup vantrel_map_lazy
 /// @{
 /// \name Combination
@@ -168,18 +183,17 @@ HashMap<K, V> copyRoot(const HashMap<K, V>& m) {
 /// and std::string keys: a walk over both maps in step that hashes no key and shares every
 /// untouched subtree of the first map. Other keys: each key of the first map is hashed and looked
 /// up in the second, O(n log m) expected, and the kept pairs are put into a private accumulator in
-/// trie order (each key hashed again), allocating the result whole. Forces no value.
+/// trie order (each key hashed again), allocating the result whole. Forces no value. Holds both
+/// maps while it runs (one count on each root) unless the keys are numbers, pointers or
+/// std::string: a key's hash or == may drop the caller's last handle to one.
 template <class K, class V, class W>
 [[nodiscard]] HashMap<K, V> difference(const HashMap<K, V>& m1, const HashMap<K, W>& m2) {
-  if constexpr (quietKey<K>) {
-    Step<K, V> r = internal::differenceWalk<K, V, W>(0, Ref<K, V>::of(m1), Ref<K, W>::of(m2));
-    return r.changed ? std::move(r.node).toMap() : internal::copyRoot(m1);
+  if constexpr (quietCalls<K>) {
+    return internal::differenceOf(m1, m2);
   } else {
-    HashMap<K, V> acc;
-    for (const auto& r : m1)
-      if (!internal::lookupU<K, W>(r.key, m2))
-        acc = internal::unsafeInsert<K, V>(r.key, r.value, acc);
-    return acc;
+    const HashMap<K, V> h1 = m1;
+    const HashMap<K, W> h2 = m2;
+    return internal::differenceOf(h1, h2);
   }
 }
 /// @}
@@ -331,11 +345,14 @@ template <class K, class V1, class V2, class C>
 }
 
 /// isSubmapOfBy with the value type's ==, the first map's value on the left.
-/// Forces the values it compares.
+/// Forces the values it compares. Holds both maps while it runs, as isSubmapOfBy does: a key's
+/// ==, a value's, or a deferred value's computation may drop the caller's last handle to one.
 template <class K, class V>
 [[nodiscard]] bool isSubmapOf(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   auto eq = [](const V& x1, const V& x2) -> bool { return x1 == x2; };
-  return internal::submapWalk<K, V, V>(eq, 0, Ref<K, V>::of(m1), Ref<K, V>::of(m2));
+  const HashMap<K, V> h1 = m1;
+  const HashMap<K, V> h2 = m2;
+  return internal::submapWalk<K, V, V>(eq, 0, Ref<K, V>::of(h1), Ref<K, V>::of(h2));
 }
 /// @}
 /// @}

@@ -105,10 +105,12 @@ std::int64_t liftHashWalk(HK& hk, HV& hv, std::int64_t salt, const Ref<K, V>& c)
 /// hashed with the result; each collision by its collision hash; inner nodes add nothing.
 /// Forces every value (each is hashed with its own hs::Hashable); hashes no key, the stored hashes
 /// stand for them. O(n); allocates only to sort the record hashes of a collision of more than a few
-/// keys.
+/// keys. Holds the map while it runs (one count on its root): a value's hash or computation, or a
+/// colliding key's hash, may drop the caller's last handle to it.
 template <class K, class V>
 [[nodiscard]] std::int64_t hashWithSalt(std::int64_t salt, const HashMap<K, V>& m) {
-  return detail::hashWalk(salt, Ref<K, V>::of(m));
+  const HashMap<K, V> held = m;
+  return detail::hashWalk(salt, Ref<K, V>::of(held));
 }
 /// @}
 /// @}

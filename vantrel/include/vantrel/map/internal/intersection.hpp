@@ -150,7 +150,14 @@ Child<K, V3> intersectWalk(const P& p, LevelShift s, const Ref<K, V1>& t1, const
 }
 template <class V3, class K, class V1, class V2, class P>
 HashMap<K, V3> intersectMaps(const P& p, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
-  return internal::intersectWalk<V3>(p, 0, Ref<K, V1>::of(m1), Ref<K, V2>::of(m2)).toMap();
+  if constexpr (quietCalls<K>) {
+    return internal::intersectWalk<V3>(p, 0, Ref<K, V1>::of(m1), Ref<K, V2>::of(m2)).toMap();
+  } else {
+    // Held: a key's == may drop the caller's last handle to either map.
+    const HashMap<K, V1> h1 = m1;
+    const HashMap<K, V2> h2 = m2;
+    return internal::intersectWalk<V3>(p, 0, Ref<K, V1>::of(h1), Ref<K, V2>::of(h2)).toMap();
+  }
 }
 
 // The value type a caller's function gives for the arguments (cells under hs::onCells).
@@ -168,7 +175,9 @@ using CallResult =
 /// The keys of both maps with the first map's values.
 /// Hashes no key (the stored hashes route the walk) and compares keys only of equal hash; walks
 /// both maps in step where both have entries, O(n + m) at most. Allocates the result's nodes only
-/// (a pair kept from the first map keeps its key and cell); forces no value.
+/// (a pair kept from the first map keeps its key and cell); forces no value. Holds both maps while
+/// it runs (one count on each root) unless the keys are numbers, pointers or std::string, as do
+/// the other intersections: a key's == may drop the caller's last handle to one.
 template <class K, class V1, class V2>
 [[nodiscard]] HashMap<K, V1> intersection(const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   auto keep = [](const K&, const hs::Lazy<V1>& x1, const hs::Lazy<V2>&) -> const hs::Lazy<V1>& {

@@ -18,16 +18,21 @@ namespace vantrel {
 /// The forward iterator over a map's records in trie order; allocation-free, forces no value.
 /// An iterator from begin() holds the map, as a copy of it does (one count on the root, for it and
 /// for each copy of it): a loop may drop or replace the handle it walks, and the entries it handed
-/// out stay valid while the iterator or any handle of the map lives.
+/// out stay valid while the iterator or any handle of the map lives. An update through the map
+/// given up (`insert(k, v, std::move(m))`) copies what the iterator holds rather than changing it
+/// in place, so the iterator walks on over the map as it was; entries taken from the map with no
+/// iterator or other handle left holding it end at such an update (see Entry).
 /// \headerfile vantrel/map/lazy.hpp
 template <class K, class V>
 class HashMap<K, V>::iterator {
  public:
   /// @{
   /// Standard iterator types: a forward iterator over (key, value handle) pairs, handed out by
-  /// value.
+  /// value. To the ranges it is a forward iterator; to the algorithms of C++17, which want
+  /// `reference` to be a true reference for one, an input iterator (building a container from a
+  /// pair of them, or copying them, works as usual).
   using iterator_concept = std::forward_iterator_tag;
-  using iterator_category = std::forward_iterator_tag;
+  using iterator_category = std::input_iterator_tag;
   using value_type = internal::Entry<K, V>;
   using difference_type = std::ptrdiff_t;
   using reference = internal::Entry<K, V>;

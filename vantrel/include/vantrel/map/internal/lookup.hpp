@@ -157,6 +157,8 @@ std::optional<hs::Lazy<V>> lookup_(KeyHash h, const std::type_identity_t<K>& k,
 /// small plain value the map holds in place, a handle holding a copy of the value (no allocation,
 /// no count, no identity). One hash of k, O(log n) expected; copies a cell's handle (one count),
 /// allocates nothing, forces nothing.
+/// Does not hold m (a count per lookup would slow every lookup): k's hash and == must not drop
+/// the caller's last handle to m.
 template <class K, class V>
 [[nodiscard]] std::optional<hs::Lazy<V>> lookup(const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   if (const Found<K, V> f = internal::lookupU<K, V>(k, m)) return f.handle();
@@ -193,13 +195,15 @@ class CellRef {
 
 /// The stored value in place, or nothing: no handle is copied, so no count is touched. Valid
 /// while the map (or any map sharing the pair) lives.
-/// One hash of k, O(log n) expected; allocates nothing, forces nothing.
+/// One hash of k, O(log n) expected; allocates nothing, forces nothing. As lookup, does not hold
+/// m: k's hash and == must not drop the caller's last handle to m.
 template <class K, class V>
 [[nodiscard]] CellRef<V> lookupCell(const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   if (const Found<K, V> f = internal::lookupU<K, V>(k, m)) return CellRef<V>(f.view());
   return nullptr;
 }
 /// Whether k has an entry. One hash of k, O(log n) expected; allocates nothing, forces nothing.
+/// As lookup, does not hold m: k's hash and == must not drop the caller's last handle to m.
 template <class K, class V>
 [[nodiscard]] bool member(const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   return static_cast<bool>(internal::lookupU<K, V>(k, m));
@@ -210,7 +214,8 @@ template <class K, class V>
   return internal::lookup(k, m);
 }
 /// The stored value's cell, or def when k is absent. One hash of k, O(log n) expected; allocates
-/// nothing, forces nothing (def included).
+/// nothing, forces nothing (def included). As lookup, does not hold m: k's hash and == must not
+/// drop the caller's last handle to m.
 template <class K, class V>
 [[nodiscard]] hs::Lazy<V> findWithDefault(std::type_identity_t<hs::Lazy<V>> def, const std::type_identity_t<K>& k,
                             const HashMap<K, V>& m) {
@@ -235,7 +240,8 @@ template <class K, class V>
 
 /// The stored value (as lookup gives it); a program error when the key is absent. The error's
 /// call stack is the caller's with this site pushed on it, or the caller's unchanged when it is
-/// frozen. One hash of k, O(log n) expected; allocates nothing on a hit, forces nothing.
+/// frozen. One hash of k, O(log n) expected; allocates nothing on a hit, forces nothing. As
+/// lookup, does not hold m: k's hash and == must not drop the caller's last handle to m.
 template <class K, class V>
 [[nodiscard]] hs::Lazy<V> at(const HashMap<K, V>& m, const std::type_identity_t<K>& k,
                const hs::CallStack& caller = {}) {

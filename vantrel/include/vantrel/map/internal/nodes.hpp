@@ -365,7 +365,11 @@ struct EntryValue<V, SlotKind::Plain> {
 /// a handle. An entry, and every copy of it, is valid while the map that holds the pair lives, as
 /// the pairs of std::unordered_map are: a copy taken out of an iterator outlives the iterator. A
 /// number, enumeration or pointer value travels in the entry itself (no count is touched), any
-/// other value's handle is the one stored in the map.
+/// other value's handle is the one stored in the map. An entry holds no count, so an update
+/// through a map given up (`insert(k, v, std::move(m))`, `erase(k, std::move(m))`, ...), which
+/// changes in place the nodes no other handle holds, ends the entries taken from that map before,
+/// unless an iterator or another handle still holds it. An entry is not assignable: its members
+/// are references to the pair, which cannot be made to refer to another.
 template <class K, class V>
 class Entry {
   [[no_unique_address]] detail::EntryValue<V> held_;
@@ -921,7 +925,8 @@ class HashMap {
 
   class iterator;
   /// The first record. The iterator, and each copy of it, holds the map (one count on its root),
-  /// so a loop may drop or replace this handle; O(depth), allocates nothing.
+  /// so a loop may drop or replace this handle, or update it through std::move (which then copies
+  /// rather than changing what the iterator walks); O(depth), allocates nothing.
   iterator begin() const;
   /// Past the last record; holds nothing.
   iterator end() const;
@@ -1116,6 +1121,12 @@ inline constexpr bool quietKey = std::is_arithmetic_v<T> || std::is_enum_v<T> ||
                                  std::is_pointer_v<T> || std::is_same_v<T, std::string>;
 template <class T>
 inline constexpr bool reflexiveEq = quietKey<T> && !std::is_floating_point_v<T>;
+// Types whose ==, hash and ordering run no code of a caller's (an enumeration may have an == of
+// its own): a walk that calls only these and forces no value cannot have the map it walks dropped
+// under it, so it need not hold the map.
+template <class T>
+inline constexpr bool quietCalls =
+    std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_same_v<T, std::string>;
 // Types whose == is the equality of their bytes: integers (characters and bool among them),
 // pointers, and enumerations without an == of their own (one is found as the walks' == finds it).
 template <class T>

@@ -147,7 +147,14 @@ Child<K, V> unionWalk(const P& p, LevelShift s, const Ref<K, V>& t1, const Ref<K
 }
 template <class K, class V, class P>
 HashMap<K, V> unionMaps(const P& p, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
-  return internal::unionWalk<K, V>(p, 0, Ref<K, V>::of(m1), Ref<K, V>::of(m2)).toMap();
+  if constexpr (quietCalls<K>) {
+    return internal::unionWalk<K, V>(p, 0, Ref<K, V>::of(m1), Ref<K, V>::of(m2)).toMap();
+  } else {
+    // Held: a key's == may drop the caller's last handle to either map.
+    const HashMap<K, V> h1 = m1;
+    const HashMap<K, V> h2 = m2;
+    return internal::unionWalk<K, V>(p, 0, Ref<K, V>::of(h1), Ref<K, V>::of(h2)).toMap();
+  }
 }
 
 // ---- The public unions -----------------------------------------------------------------------
@@ -161,7 +168,8 @@ HashMap<K, V> unionMaps(const P& p, const HashMap<K, V>& m1, const HashMap<K, V>
 /// unevaluated). Hashes no key (the stored hashes serve) and compares keys only of equal hash;
 /// walks both maps where both have entries, O(n + m) at most, and shares every subtree only one map
 /// holds. Allocates the branch nodes where both maps have entries and a collision's merge; forces
-/// no value.
+/// no value. Holds both maps while it runs (one count on each root) unless the keys are numbers,
+/// pointers or std::string, as do the other unions: a key's == may drop the caller's last handle.
 template <class K, class V>
 [[nodiscard]] HashMap<K, V> union_(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   const UnionCombine<KeepLeftValue<K, V>, true> p{{}};

@@ -54,10 +54,14 @@ template <class R, class A, class B>
 
 /// The ordering of s1 and s2 by their elements' own comparison, in trie order (the map's compare
 /// with the unit value). O(n), stopping at the first difference. The operators <, <=, >, >= and <=>
-/// are this walk too.
+/// are this walk too. Holds both sets while it runs (one count on each root): an element's
+/// comparison, or a unit cell's computation (a set made from a map may have its own), may drop
+/// the caller's last handle to one.
 template <class T>
 [[nodiscard]] hs::Ordering compare(const HashSet<T>& s1, const HashSet<T>& s2) {
-  return internal::cmp(internal::detail::Compare{}, detail::UnitCompare{}, s1.asMap(), s2.asMap());
+  const HashSet<T> h1 = s1;
+  const HashSet<T> h2 = s2;
+  return internal::cmp(internal::detail::Compare{}, detail::UnitCompare{}, h1.asMap(), h2.asMap());
 }
 /// compare with cmpElem for the elements.
 template <class C, class A, class B>
@@ -89,7 +93,8 @@ template <class T>
 /// @{
 
 /// The hash of the map to unit: a set hashes exactly as its map.
-/// Hashes no element (the stored hashes stand for them); O(n).
+/// Hashes no element (the stored hashes stand for them) but those of a collision; O(n). Holds the
+/// set while it runs, as the map's hash does.
 template <class T>
 [[nodiscard]] std::int64_t hashWithSalt(std::int64_t salt, const HashSet<T>& s) {
   return internal::hashWithSalt(salt, s.asMap());
@@ -122,10 +127,18 @@ namespace vantrel {
 /// @{
 
 /// The same elements, whatever the order of insertion.
-/// The map's key equality: walks both sets in step, O(n), stopping at the first difference.
+/// The map's key equality: walks both sets in step, O(n), stopping at the first difference. Holds
+/// both sets while it runs (one count on each root), as an element's == may drop the caller's
+/// last handle to one; not for numbers, pointers and std::string, whose == runs no caller's code.
 template <class T>
 bool operator==(const HashSet<T>& x, const HashSet<T>& y) {
-  return internal::equalKeys(x.asMap(), y.asMap());
+  if constexpr (internal::quietCalls<T>) {
+    return internal::equalKeys(x.asMap(), y.asMap());
+  } else {
+    const HashSet<T> hx = x;
+    const HashSet<T> hy = y;
+    return internal::equalKeys(hx.asMap(), hy.asMap());
+  }
 }
 /// compare(x, y) as a std::weak_ordering.
 template <class T>

@@ -98,7 +98,9 @@ template <class T>
 [[nodiscard]] std::int64_t size(const HashSet<T>& s) noexcept {
   return internal::size(s.asMap());
 }
-/// Whether x is an element. One hash of x, O(log n) expected; allocates nothing.
+/// Whether x is an element. One hash of x, O(log n) expected; allocates nothing. Does not hold s
+/// (a count per lookup would slow every lookup): x's hash and == must not drop the caller's last
+/// handle to s.
 template <class T>
 [[nodiscard]] bool member(const std::type_identity_t<T>& x, const HashSet<T>& s) {
   return internal::member<T, hs::Unit>(x, s.asMap());

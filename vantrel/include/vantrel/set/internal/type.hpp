@@ -42,8 +42,14 @@ class HashSet {
   /// one where a different element shares their hash).
   HashSet(std::initializer_list<T> elements);
 
-  /// The set's map (the same handle: the map is the set); O(1).
-  const Map& asMap() const noexcept { return map_; }
+  /// @{
+  /// The set's map (the same handle: the map is the set); O(1). Of a set that is going (an
+  /// rvalue), the map handle itself, not a reference into the set: moved out (as intoMap), or
+  /// copied (one count) from a const set.
+  const Map& asMap() const& noexcept { return map_; }
+  Map asMap() && noexcept { return std::move(map_); }
+  Map asMap() const&& noexcept { return map_; }
+  /// @}
   /// The set's own map handle, for a caller that gives the set up: moved out, the set left
   /// empty; O(1).
   Map intoMap() && noexcept { return std::move(map_); }
@@ -76,8 +82,11 @@ template <class T>
 class HashSet<T>::iterator {
  public:
   /// @{
-  /// Standard iterator types: a forward iterator over const elements.
-  using iterator_category = std::forward_iterator_tag;
+  /// Standard iterator types: a forward iterator over const elements to the ranges; an input
+  /// iterator to the algorithms of C++17, since an element lives in the map the iterator holds
+  /// and may go with the iterator.
+  using iterator_concept = std::forward_iterator_tag;
+  using iterator_category = std::input_iterator_tag;
   using value_type = T;
   using difference_type = std::ptrdiff_t;
   using pointer = const T*;
