@@ -241,8 +241,9 @@ hs::Lazy<Nest> nest(int depth) {
 }
 
 // What a free abandoned with its coroutine held stays reachable from here: it is left, as the
-// coroutine's stack is, not leaked.
-Nest* abandonedNest = nullptr;
+// coroutine's stack is, not leaked. (Volatile: an optimised build drops a store nothing reads, and
+// the leak checker then finds the value unreachable.)
+Nest* volatile abandonedNest = nullptr;
 
 // Drops n separate chains of quiet cells, and tells the nested frees they took.
 std::uint64_t nestedFreesOfTopLevelDrops(int n) {
